@@ -1,0 +1,9 @@
+#include "platform/CurrentContext.h"
+
+#include <windows.h>
+
+namespace vrk::platform {
+
+void* CurrentGLContextKey() { return wglGetCurrentContext(); }
+
+}  // namespace vrk::platform
