@@ -29,9 +29,9 @@ void Plugin::AddParam(const std::shared_ptr<Param>& param) {
     SetParamInfo(index, param->GetName().c_str(), param->GetType(), param->GetValue());
 }
 
-std::shared_ptr<Param> Plugin::FindParam(std::string_view name) const {
+Param* Plugin::FindParam(std::string_view name) const {
     for (const auto& p : params_)
-        if (p->GetName() == name) return p;
+        if (p->GetName() == name) return p.get();
     return nullptr;
 }
 

@@ -36,7 +36,7 @@ public:
 
     const ParamList& GetParams() const { return params_; }
     // Exact, case-sensitive, first in list order; null when absent.
-    std::shared_ptr<Param> FindParam(std::string_view name) const;
+    Param* FindParam(std::string_view name) const;
     // The complete fragment text of the main program (header, uniforms, fragment code).
     std::string BuildFragmentSource(const std::string& code) const;
     const std::string& GetFragmentCode() const { return fragmentCode_; }

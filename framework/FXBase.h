@@ -1,0 +1,93 @@
+// The base of every effect: framework parameters appended to the effect's own, the assembly
+// of the effect's GLSL into complete programs, the framework's GPU passes and the hooks that
+// effect layers (such as blob tracking) use.
+//
+// An effect's constructor switches on what it needs (motion analysis, pre, state, history),
+// declares its parameters and calls SetupEffect last. Nothing here touches GL before the
+// host's GL initialisation, and GL objects are released in ReleaseGL, never in destructors.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ffgl/ffglex/FFGLShader.h"
+#include "ffgl/ffglqs/Effect.h"
+#include "framework/EffectSettings.h"
+#include "framework/FrameNeutralTextures.h"
+
+class FXBase : public ffglqs::Effect {
+public:
+    FXBase();
+    ~FXBase() override = default;
+
+    // The SDK's steps, taken over by the framework.
+    FFUInt32 Init() final { return BuildPrograms(); }
+    FFUInt32 Render(ProcessOpenGLStruct* frame) final { return RenderFrame(frame); }
+    void Clean() final { ReleaseGL(); }
+
+    // Hooks for effect layers; empty here.
+    virtual void OnMainUniforms() {}
+    virtual void OnMainDrawn() {}
+    virtual void OnFieldsReady() {}
+    virtual void OnBrandBegin(GLuint program) {}
+    virtual void OnBrandEnd() {}
+
+    // Releases every framework program and target; a later GL initialisation starts afresh.
+    virtual void ReleaseGL();
+
+    // Setup results and switches, fixed once SetupEffect has returned.
+    bool MotionAnalysis() const { return motionAnalysis_; }
+    bool FrameworkMotionParams() const { return frameworkMotionParams_; }
+    bool GenericInertia() const { return genericInertia_; }
+    bool BrandFlag() const { return brand_; }
+    int32_t AutoDebrisMaterial() const { return autoDebrisMaterial_; }
+    const PreSettings& Pre() const { return pre_; }
+    const StateSettings& State() const { return state_; }
+    const HistorySettings& History() const { return history_; }
+    const std::string& PreSource() const { return preSource_; }
+    const std::string& StateSource() const { return stateSource_; }
+
+    // The value of a parameter by exact name, or `fallback` when the instance has none.
+    float ParamValue(std::string_view name, float fallback) const;
+    bool HasParam(std::string_view name) const { return FindParam(name) != nullptr; }
+
+protected:
+    // Effect-facing switches, for the effect's constructor before SetupEffect.
+    void EnableMotionAnalysis() { motionAnalysis_ = true; }
+    void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int32_t fixedWidth = 0, int32_t fixedHeight = 0);
+    void EnableState(float scale = 1.0f, int32_t runsPerFrame = 1);
+    void EnableHistory(int32_t count, float scale = 0.5f, float defaultInterval = 0.1f);
+
+    // Called once, last in the effect's constructor. scopeKind: 0 person by alpha, 1 person
+    // by luma key, 2 full frame.
+    void SetupEffect(const std::string& effectText, bool make3D, int32_t autoDebrisMaterial, int32_t scopeKind);
+
+    FFUInt32 BuildPrograms();
+    FFUInt32 RenderFrame(ProcessOpenGLStruct* frame);
+
+    // Puts the standard and parameter uniforms of this frame on another program that is
+    // current (the pre and state passes see what the main program sees).
+    void UploadFrameUniforms(ffglex::FFGLShader& program);
+
+private:
+    void DeclareFrameworkParameters(bool make3D, int32_t scopeKind);
+    void ApplyDisplayNames();
+
+    bool motionAnalysis_ = false;
+    bool brand_ = false;
+    PreSettings pre_;
+    StateSettings state_;
+    HistorySettings history_;
+
+    int32_t autoDebrisMaterial_ = 0;
+    bool frameworkMotionParams_ = false;
+    bool genericInertia_ = false;
+    std::string preSource_;
+    std::string stateSource_;
+
+    ffglex::FFGLShader preProgram_;
+    ffglex::FFGLShader stateProgram_;
+    FrameNeutralTextures neutral_;
+    float barCount_ = 0.0f;
+    float lastBarPhase_ = 0.0f;
+};

@@ -1,0 +1,241 @@
+// FXBase set-up without GL: the framework parameter table and its conditions, display names,
+// the setup results, and the exact program sources the assembly produces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "framework/SafeMathRewrite.h"
+#include "framework/ShaderAssembly.h"
+#include "glsl/fx_prelude.h"
+#include "glsl/fx_safe_math.h"
+#include "tests/plugins/TestFXEffect.h"
+
+namespace {
+
+struct Row {
+    const char* name;
+    FFUInt32 type;
+    float defaultValue;
+    RangeStruct range;
+    std::vector<const char*> labels;
+};
+
+const std::vector<Row> kMotionRows = {
+    {"Motion_Mode", FF_TYPE_OPTION, 0.0f, {0, 1}, {"No Motion", "Motion"}},
+    {"Motion", FF_TYPE_STANDARD, 1.0f, {0, 1}, {}},
+    {"Motion_Sens", FF_TYPE_STANDARD, 0.6f, {0, 1}, {}},
+    {"Motion_Decay", FF_TYPE_STANDARD, 0.92f, {0, 0.99f}, {}},
+};
+const Row kStudio3D = {"Studio_3D", FF_TYPE_STANDARD, 0.0f, {0, 1}, {}};
+const std::vector<Row> kCommonRows = {
+    {"Debris", FF_TYPE_STANDARD, 0.35f, {0, 1}, {}},
+    {"Collide", FF_TYPE_STANDARD, 1.0f, {0, 1}, {}},
+    {"Ground", FF_TYPE_STANDARD, 1.0f, {0, 1}, {}},
+    {"Material", FF_TYPE_OPTION, 0.0f, {0, 1},
+     {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"}},
+    {"Edge_Smooth", FF_TYPE_STANDARD, 0.8f, {0, 1}, {}},
+    {"Inertia", FF_TYPE_STANDARD, 1.0f, {0, 2}, {}},
+    {"Scope", FF_TYPE_OPTION, 1.0f, {0, 1}, {"Full Frame", "Person"}},
+    {"Mask_Source", FF_TYPE_OPTION, 0.0f, {0, 1}, {"Alpha (VrkAlpha)", "Luma Key"}},
+    {"Luma_Key", FF_TYPE_STANDARD, 0.12f, {0, 1}, {}},
+    {"Render_Scale", FF_TYPE_OPTION, 0.0f, {0, 1}, {"Auto", "Full", "75%", "50%"}},
+};
+
+void ExpectTable(const TestFXEffect& fx, FFUInt32 first, const std::vector<Row>& rows) {
+    ASSERT_EQ(fx.GetNumParams(), first + rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const FFGLParamInfo* p = fx.GetParamInfo(FFUInt32(first + i));
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(p->name, r.name);
+        EXPECT_EQ(p->type, r.type);
+        EXPECT_EQ(p->defaultValue, r.defaultValue);
+        if (r.type == FF_TYPE_STANDARD) {
+            EXPECT_EQ(p->range.min, r.range.min);
+            EXPECT_EQ(p->range.max, r.range.max);
+        }
+        ASSERT_EQ(p->elements.size(), r.labels.size());
+        for (size_t e = 0; e < r.labels.size(); ++e) {
+            EXPECT_EQ(p->elements[e].label, r.labels[e]);
+            EXPECT_EQ(p->elements[e].value, float(e));
+        }
+        std::string shown = r.name;
+        std::replace(shown.begin(), shown.end(), '_', ' ');
+        EXPECT_EQ(p->displayName, shown);
+    }
+}
+
+std::vector<Row> Concat(std::initializer_list<std::vector<Row>> parts) {
+    std::vector<Row> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+}  // namespace
+
+TEST(FrameworkParameters, MotionRowsOnlyWithoutTheEffectsOwnMotionSens) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> own;
+        bool make3D;
+        bool frameworkMotion;
+    } cases[] = {
+        {"no parameters at all", {}, false, true},
+        {"own Motion_Sens, 3D", {"Motion_Sens"}, true, false},
+        {"a name differing in case", {"motion_sens"}, false, true},
+        {"a longer name beginning with it", {"Motion_Sensitivity"}, true, true},
+        {"other names", {"Speed", "Motion"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFXConfig config;
+        config.ownParams = c.own;
+        config.make3D = c.make3D;
+        TestFXEffect fx(config);
+        EXPECT_EQ(fx.FrameworkMotionParams(), c.frameworkMotion);
+        EXPECT_EQ(fx.MotionAnalysis(), c.frameworkMotion);  // the framework switches it on with its rows
+        std::vector<Row> own;
+        for (const auto& n : c.own) own.push_back({n.c_str(), FF_TYPE_STANDARD, 0.5f, {0, 1}, {}});
+        ExpectTable(fx, 0,
+                    Concat({own, c.frameworkMotion ? kMotionRows : std::vector<Row>{},
+                            c.make3D ? std::vector<Row>{kStudio3D} : std::vector<Row>{}, kCommonRows}));
+    }
+}
+
+TEST(FrameworkParameters, OwnMotionSensKeepsTheEffectsMotionSwitch) {
+    TestFXConfig config;
+    config.ownParams = {"Motion_Sens"};
+    config.motionAnalysis = true;
+    EXPECT_TRUE(TestFXEffect(config).MotionAnalysis());
+    config.motionAnalysis = false;
+    EXPECT_FALSE(TestFXEffect(config).MotionAnalysis());
+}
+
+TEST(FrameworkParameters, ScopeKindSetsTheScopeAndMaskDefaults) {
+    struct Case {
+        int kind;
+        float scope, maskSource;
+    } cases[] = {{0, 1, 0}, {1, 1, 1}, {2, 0, 0}, {5, 1, 0}, {-1, 1, 0}};
+    for (const Case& c : cases) {
+        TestFXConfig config;
+        config.scopeKind = c.kind;
+        TestFXEffect fx(config);
+        EXPECT_EQ(fx.ParamValue("Scope", -1), c.scope) << c.kind;
+        EXPECT_EQ(fx.ParamValue("Mask_Source", -1), c.maskSource) << c.kind;
+    }
+}
+
+TEST(FrameworkParameters, SetupResults) {
+    struct Case {
+        int material;
+        int stored;
+    } materials[] = {{-3, 0}, {0, 0}, {7, 7}, {9, 9}, {12, 9}};
+    for (const auto& m : materials) {
+        TestFXConfig config;
+        config.autoDebrisMaterial = m.material;
+        EXPECT_EQ(TestFXEffect(config).AutoDebrisMaterial(), m.stored) << m.material;
+    }
+    struct Text {
+        const char* text;
+        bool generic;
+    } texts[] = {
+        {"void main() { fragColor = vec4( bodyVel( i_uv ), 0.0, 1.0 ); }", false},
+        {"// inertia is handled here\nvoid main() { fragColor = vec4( 1.0 ); }", false},
+        {"void main() { fragColor = vec4( Inertia ); }", true},
+        {"void main() { fragColor = vec4( 1.0 ); }", true},
+    };
+    for (const auto& t : texts) {
+        TestFXConfig config;
+        config.effectText = t.text;
+        EXPECT_EQ(TestFXEffect(config).GenericInertia(), t.generic) << t.text;
+    }
+}
+
+TEST(ShaderAssembly, MainSourceStartsWithTheFrameworkBlockAndTheLibrary) {
+    MainAssemblyFlags lightningLike{true, true, false, false};
+    const std::string lightningBlock =
+        "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 0\n#define FX_BRAND 0\n"
+        "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
+    EXPECT_EQ(MainFrameworkBlock(lightningLike), lightningBlock);
+    MainAssemblyFlags other{false, false, true, true};
+    EXPECT_EQ(MainFrameworkBlock(other),
+              "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 1\n"
+              "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n");
+    const std::string source = AssembleMainSource("void main() { fragColor = vec4( 1.0 ); }", lightningLike);
+    EXPECT_EQ(source.rfind(lightningBlock + vrk::glsl::fx_safe_math, 0), 0u);
+    const std::string rest = source.substr(lightningBlock.size() + std::string(vrk::glsl::fx_safe_math).size());
+    EXPECT_EQ(rest.rfind(SafeMathRewrite(vrk::glsl::fx_prelude), 0), 0u) << "the rewritten prelude follows";
+}
+
+TEST(ShaderAssembly, EffectTextQuirks) {
+    const MainAssemblyFlags flags{true, false, false, false};
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {"the main becomes fxMainVrk and i_uv becomes fxUV",
+         "void main() { fragColor = texture( inputTexture, i_uv ) * pow( 2.0, 1.0 ); }",
+         {"void fxMainVrk() { fragColor = texture( inputTexture, fxUV ) * fxPow( 2.0, 1.0 ); }"},
+         {"texture( inputTexture, i_uv ) *"}},
+        {"a main in a comment is renamed instead of the real one",
+         "// void main() was here\nvoid main() { fragColor = vec4( 1.0 ); }",
+         {"// void fxMainVrk() was here\nvoid main() { fragColor = vec4( 1.0 ); }"},
+         {}},
+        {"a main with a blank keeps its name", "void main () { fragColor = vec4( 1.0 ); }",
+         {"void main () { fragColor"}, {"fxMainVrk()\n"}},
+        {"identifiers containing i_uv change too",
+         "vec2 i_uv2; vec2 a = i_uv0; void main() { fragColor = vec4( i_uv2, a ); }",
+         {"vec2 fxUV2; vec2 a = fxUV0;", "vec4( fxUV2, a )"},
+         {"i_uv2"}},
+    };
+    for (const Case& c : cases) {
+        const std::string source = AssembleMainSource(c.text, flags);
+        for (const char* p : c.present) EXPECT_NE(source.find(p), std::string::npos) << c.what << ": " << p;
+        for (const char* a : c.absent) EXPECT_EQ(source.find(a), std::string::npos) << c.what << ": " << a;
+        // The wrapper after the effect keeps reading i_uv.
+        EXPECT_NE(source.find("vec2 uv0 = i_uv / maxUV;"), std::string::npos) << c.what;
+    }
+}
+
+TEST(ShaderAssembly, PassSources) {
+    const std::string text = "vec4 fxPre( vec2 uv ) { return vec4( uv, i_uv ); }\nvec4 fxState( vec2 uv ) { return vec4( sqrt( uv.x ) ); }\n"
+                             "void main() { fragColor = vec4( 1.0 ); }\n";
+    const std::string declarations = "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n";
+    const std::string pre = AssemblePreSource(text);
+    const std::string state = AssembleStateSource(text);
+    EXPECT_EQ(pre.rfind("#define FX_PRE 1\n" + declarations + vrk::glsl::fx_safe_math, 0), 0u);
+    EXPECT_EQ(state.rfind("#define FX_STATE 1\n" + declarations + vrk::glsl::fx_safe_math, 0), 0u);
+    for (const std::string* s : {&pre, &state}) {
+        EXPECT_NE(s->find("void fxUnusedMainVrk() { fragColor"), std::string::npos);
+        EXPECT_NE(s->find("return vec4( uv, i_uv ); }"), std::string::npos) << "i_uv stays in pass sources";
+        EXPECT_NE(s->find("vec4( fxSqrt( uv.x ) )"), std::string::npos);
+        EXPECT_EQ(s->find("FX_GENERIC_INERTIA"), std::string::npos);
+        EXPECT_EQ(s->find("inertiaField"), std::string::npos);
+    }
+    EXPECT_NE(pre.find("\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }\n"),
+              std::string::npos);
+    EXPECT_NE(state.find("\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n"),
+              std::string::npos);
+}
+
+TEST(ShaderAssembly, SourcesFollowTheEffectsPasses) {
+    TestFXConfig config;
+    config.pre = true;
+    TestFXEffect withPre(config);
+    EXPECT_FALSE(withPre.PreSource().empty());
+    EXPECT_TRUE(withPre.StateSource().empty());
+    config.pre = false;
+    config.preAfterSetup = true;  // too late: no source
+    TestFXEffect late(config);
+    EXPECT_TRUE(late.Pre().on);
+    EXPECT_TRUE(late.PreSource().empty());
+    // The same text assembled twice gives the same sources.
+    TestFXConfig both;
+    both.pre = both.state = true;
+    TestFXEffect a(both), b(both);
+    EXPECT_EQ(a.GetFragmentCode(), b.GetFragmentCode());
+    EXPECT_EQ(a.PreSource(), b.PreSource());
+    EXPECT_EQ(a.StateSource(), b.StateSource());
+}
