@@ -5,11 +5,12 @@
 namespace ffglex {
 
 namespace {
-// x, y, u, v per vertex.
+// x, y, z, u, v per vertex.
 constexpr GLfloat kVertices[] = {
-    -1.f, -1.f, 0.f, 0.f,  1.f, -1.f, 1.f, 0.f,  1.f, 1.f, 1.f, 1.f,
-    -1.f, -1.f, 0.f, 0.f,  1.f, 1.f,  1.f, 1.f, -1.f, 1.f, 0.f, 1.f,
+    -1.f, -1.f, 0.f, 0.f, 0.f,  1.f, -1.f, 0.f, 1.f, 0.f,  1.f, 1.f, 0.f, 1.f, 1.f,
+    -1.f, -1.f, 0.f, 0.f, 0.f,  1.f, 1.f,  0.f, 1.f, 1.f, -1.f, 1.f, 0.f, 0.f, 1.f,
 };
+constexpr GLsizei kStride = 5 * sizeof(GLfloat);
 }  // namespace
 
 bool FFGLScreenQuad::Initialise() {
@@ -24,10 +25,9 @@ bool FFGLScreenQuad::Initialise() {
     ScopedVBOBinding bindVbo(vbo_);
     glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat),
-                          reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
     return true;
 }
 
