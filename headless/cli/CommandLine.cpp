@@ -1,0 +1,138 @@
+#include "headless/cli/CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace vrk::headless::cli {
+namespace {
+
+constexpr uint32_t kMaxSide = 16384;
+
+std::optional<uint32_t> ParseCount(const std::string& text, uint32_t min, uint32_t max) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < min || value > max) return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+std::optional<double> ParsePositive(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(value) || value <= 0.0) return std::nullopt;
+    return value;
+}
+
+bool ParseSize(const std::string& text, uint32_t* width, uint32_t* height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    const std::optional<uint32_t> w = ParseCount(text.substr(0, x), 1, kMaxSide);
+    const std::optional<uint32_t> h = ParseCount(text.substr(x + 1), 1, kMaxSide);
+    if (!w || !h) return false;
+    *width = *w;
+    *height = *h;
+    return true;
+}
+
+std::optional<Command> ParseCommand(const std::string& word) {
+    if (word == "info") return Command::Info;
+    if (word == "render") return Command::Render;
+    if (word == "bench") return Command::Bench;
+    if (word == "help" || word == "--help" || word == "-h") return Command::Help;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string* error) {
+    CommandLine line;
+    if (args.empty()) {
+        *error = "no command given (try vrkhost --help)";
+        return std::nullopt;
+    }
+    const std::optional<Command> command = ParseCommand(args[0]);
+    if (!command) {
+        *error = "unknown command \"" + args[0] + "\" (commands: info, render, bench)";
+        return std::nullopt;
+    }
+    line.command = *command;
+    if (line.command == Command::Help) return line;
+    if (args.size() < 2 || args[1].rfind("--", 0) == 0) {
+        *error = args[0] + " needs a plugin library path";
+        return std::nullopt;
+    }
+    line.pluginPath = args[1];
+
+    for (size_t i = 2; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::string value;
+        bool hasValue = false;
+        if (const size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+            hasValue = true;
+        }
+        if (option.rfind("--", 0) != 0) {
+            *error = "unexpected argument \"" + option + "\"";
+            return std::nullopt;
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                *error = option + " needs a value";
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        const auto bad = [&](const char* expected) {
+            *error = "bad value \"" + value + "\" for " + option + " (expected " + expected + ")";
+            return std::nullopt;
+        };
+        if (option == "--frames") {
+            line.frames = ParseCount(value, 1, 100000000);
+            if (!line.frames) return bad("a frame count of at least 1");
+        } else if (option == "--size") {
+            if (!ParseSize(value, &line.width, &line.height)) return bad("WIDTHxHEIGHT, each 1 to 16384");
+        } else if (option == "--fps") {
+            const std::optional<double> fps = ParsePositive(value);
+            if (!fps) return bad("a positive number");
+            line.fps = *fps;
+        } else if (option == "--bpm") {
+            const std::optional<double> bpm = ParsePositive(value);
+            if (!bpm) return bad("a positive number");
+            line.bpm = *bpm;
+        } else if (option == "--param") {
+            if (value.find('=') == std::string::npos) return bad("Name=value");
+            line.parameters.push_back(value);
+        } else if (option == "--out") {
+            if (value.empty()) return bad("a folder");
+            line.outputDir = value;
+        } else if (option == "--every") {
+            const std::optional<uint32_t> every = ParseCount(value, 1, 100000000);
+            if (!every) return bad("a count of at least 1");
+            line.every = *every;
+        } else {
+            *error = "unknown option " + option;
+            return std::nullopt;
+        }
+    }
+    return line;
+}
+
+const char* UsageText() {
+    return "usage:\n"
+           "  vrkhost info PLUGIN [--size WxH]\n"
+           "      identity and parameter table of an FFGL 2.1 plugin\n"
+           "  vrkhost render PLUGIN [--frames N] [--size WxH] [--fps F] [--bpm B]\n"
+           "                        [--param Name=value]... [--out DIR] [--every K]\n"
+           "      renders N frames (default 60, 640x360, 30 fps, 120 bpm) of the built-in clip\n"
+           "      through the plugin into DIR/frame_0001.png... (default out/), saving every K-th\n"
+           "  vrkhost bench PLUGIN [--size WxH] [--frames N] [--param Name=value]...\n"
+           "      mean ms per processed frame (default 100 frames), and the host's own input copy\n"
+           "Parameters are named by name or display name; options also by label.\n"
+           "Every plugin call is checked for GL state left changed; any violation exits with 1.\n";
+}
+
+}  // namespace vrk::headless::cli

@@ -1,0 +1,30 @@
+// The "frame k/N, fps, time left" line of a render, redrawn in place with \r. Silent when the
+// output is not a terminal, so logs and pipes get only the summary.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace vrk::headless::cli {
+
+// "frame 12/60  24.1 fps  2 s left"
+std::string FormatProgress(uint64_t done, uint64_t total, double elapsedSeconds);
+
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& out, bool enabled, uint64_t total);
+    void Update(uint64_t done);  // at most ~10 redraws a second, and always the last frame
+    void Finish();               // clears the line so the summary starts on a clean one
+
+private:
+    std::ostream& out_;
+    bool enabled_;
+    uint64_t total_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDraw_;
+    size_t lastWidth_ = 0;
+};
+
+}  // namespace vrk::headless::cli

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The Windows checks: cross-builds the DLL and host, inspects what the DLL exports and imports,
+# then runs the Windows host under Wine on a private Xvfb display and compares its frames with
+# the Linux build's frames of the same plugin.
+#   scripts/test-windows.sh
+# The reference frames come from the Linux build in build/ (bin/vrkhost, plugins/VrkLightning.so),
+# whose two targets are brought up to date first (configured with defaults if build/ is new).
+# Environment:
+#   VRK_WIN_SKIP_BUILD=1           use build-win/ and build/ as they are
+#   VRK_WIN_BUILD_DIR, VRK_LINUX_BUILD_DIR   default build-win, build
+#   VRK_WIN_FRAMES (48, every VRK_WIN_EVERY=6th saved: 1.6 s of the clip at 30 fps),
+#   VRK_WIN_TOLERANCE (8 of 255 per channel),
+#   VRK_WIN_MAX_BAD_FRACTION (0.0005 of the pixels may exceed it)
+# Frames and, on failure, diff images stay in build-win/test-frames/. Exits non-zero on failure.
+set -uo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+win=${VRK_WIN_BUILD_DIR:-$root/build-win}
+linux=${VRK_LINUX_BUILD_DIR:-$root/build}
+frames=${VRK_WIN_FRAMES:-48}
+every=${VRK_WIN_EVERY:-6}
+size=640x360
+tolerance=${VRK_WIN_TOLERANCE:-8}
+max_bad=${VRK_WIN_MAX_BAD_FRACTION:-0.0005}
+
+dll=$win/plugins/VrkLightning.dll
+host_exe=$win/bin/vrkhost.exe
+linux_plugin=$linux/plugins/VrkLightning.so
+linux_host=$linux/bin/vrkhost
+out=$win/test-frames
+
+# shellcheck source-path=SCRIPTDIR/..
+source "$root/tests/windows/wine-session.sh"
+trap wine_session_stop EXIT
+
+passed=0
+failed=0
+failures=()
+pass() { echo "ok: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); failures+=("$*"); }
+finish() {
+    if ((failed == 0)); then
+        echo "test-windows: PASS"
+    else
+        local joined
+        joined=$(printf '%s; ' "${failures[@]}")
+        echo "test-windows: FAIL (${joined%; })"
+    fi
+    echo "windows: $passed passed, $failed failed"
+    exit $((failed == 0 ? 0 : 1))
+}
+
+echo "== build"
+if [[ "${VRK_WIN_SKIP_BUILD:-0}" != 1 ]]; then
+    if ! bash "$root/scripts/build-windows.sh"; then
+        fail "windows build"
+        finish
+    fi
+fi
+for f in "$dll" "$host_exe"; do
+    [[ -f "$f" ]] || fail "missing $f"
+done
+((failed == 0)) || finish
+pass "windows build$([[ "${VRK_WIN_SKIP_BUILD:-0}" == 1 ]] && echo " (reused)")"
+
+echo "== exports and imports"
+if bash "$root/tests/windows/check-pe.sh" --exports plugMain,SetLogCallback "$dll"; then
+    pass "DLL exports and imports"
+else
+    fail "DLL exports and imports"
+fi
+if bash "$root/tests/windows/check-pe.sh" "$host_exe"; then
+    pass "host imports"
+else
+    fail "host imports"
+fi
+
+echo "== comparison tool"
+compare=$win/tools/png_compare
+compare_src=$root/tests/windows/png_compare.cpp
+if [[ ! -x "$compare" || "$compare_src" -nt "$compare" ]]; then
+    mkdir -p "$(dirname "$compare")"
+    g++ -std=c++20 -O2 -Wall -Wextra -o "$compare" "$compare_src" -lpng || { fail "building png_compare"; finish; }
+fi
+
+echo "== reference frames from the Linux build"
+rm -rf "$out"
+mkdir -p "$out/linux" "$out/windows"
+linux_ok=1
+# A stale Linux build would compare today's DLL with yesterday's plugin: bring both targets up
+# to date from the same sources first.
+if [[ "${VRK_WIN_SKIP_BUILD:-0}" != 1 ]]; then
+    if [[ ! -f "$linux/CMakeCache.txt" ]]; then
+        cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || linux_ok=0
+    fi
+    if ((linux_ok)) && ! cmake --build "$linux" --target vrkhost VrkLightning; then
+        linux_ok=0
+    fi
+    ((linux_ok)) || fail "Linux build of vrkhost and VrkLightning"
+fi
+for f in "$linux_host" "$linux_plugin"; do
+    [[ -f "$f" ]] || { fail "missing $f"; linux_ok=0; }
+done
+if ((linux_ok)); then
+    "$linux_host" info "$linux_plugin" >"$out/linux/info.txt" ||
+        { fail "Linux host: info"; cat "$out/linux/info.txt"; linux_ok=0; }
+fi
+if ((linux_ok)); then
+    "$linux_host" render "$linux_plugin" --size "$size" --frames "$frames" --every "$every" --out "$out/linux" ||
+        { fail "Linux host: render"; linux_ok=0; }
+fi
+
+echo "== Wine"
+wine_start=$SECONDS
+if ! wine_session_start; then
+    fail "starting Xvfb and Wine"
+    finish
+fi
+echo "Wine prefix ready in $((SECONDS - wine_start)) s on display $DISPLAY"
+
+if wine_run 120 "$host_exe" info "$(wine_path "$dll")" >"$out/windows/info.txt"; then
+    sed -i 's/\r$//' "$out/windows/info.txt"
+    cat "$out/windows/info.txt"
+    if ((linux_ok)); then
+        # Same plugin, same answers: only the file's path and the context's platform may differ.
+        normalise() {
+            # Through the environment: awk -v would read the backslashes of a Windows path as escapes.
+            VRK_PLUGIN_PATH="$2" awk '{
+                path = ENVIRON["VRK_PLUGIN_PATH"]
+                while ((i = index($0, path)) > 0) $0 = substr($0, 1, i - 1) "<plugin>" substr($0, i + length(path))
+                print
+            }' "$1" | sed 's/\b[EW]GL\b/<platform>/g'
+        }
+        if diff -u <(normalise "$out/linux/info.txt" "$linux_plugin") \
+                   <(normalise "$out/windows/info.txt" "$(wine_path "$dll")"); then
+            pass "info under Wine matches Linux"
+        else
+            fail "info under Wine differs from Linux"
+        fi
+    else
+        pass "info under Wine"
+    fi
+else
+    cat "$out/windows/info.txt"
+    fail "info under Wine"
+fi
+
+if wine_run 600 "$host_exe" render "$(wine_path "$dll")" --size "$size" --frames "$frames" --every "$every" \
+        --out "$(wine_path "$out/windows")"; then
+    pass "render under Wine"
+    if ((linux_ok)); then
+        # The info dumps are not frames; png_compare only looks at *.png.
+        if "$compare" --tolerance "$tolerance" --max-bad-fraction "$max_bad" --diff-dir "$out/diff" \
+                "$out/linux" "$out/windows"; then
+            pass "frames match the Linux build"
+        else
+            fail "frames differ from the Linux build (see $out/diff)"
+        fi
+    fi
+else
+    fail "render under Wine"
+fi
+
+finish
