@@ -83,8 +83,9 @@ void BM_HostCopyOnly(benchmark::State& state) {
     output.Release();
 }
 
-BENCHMARK_CAPTURE(BM_PluginFrame, VrkLightning, "VrkLightning")->Args({1280, 720})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HostCopyOnly)->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PluginFrame, VrkLightning, "VrkLightning")->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PluginFrame, VrkPassThrough, "VrkPassThrough")->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostCopyOnly)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -53,16 +53,36 @@ void FXBase::ApplyDisplayNames() {
 }
 
 FFUInt32 FXBase::BuildPrograms() {
-    // Same header, parameter uniforms and vertex stage as the main program.
+    // In the order of the framework's program table; the state and pre programs get the same
+    // header, parameter uniforms and vertex stage as the main program. The reveal and blit
+    // programs are built by the first frame that needs them.
+    if (!maskPasses_.BuildMask() || !maskPasses_.BuildBlur()) return FF_FAIL;
+    if (motionAnalysis_ && !motionPass_.Build()) return FF_FAIL;
     if (state_.on && !stateProgram_.Compile(VertexShaderCode(), BuildFragmentSource(stateSource_))) return FF_FAIL;
     if (pre_.on && !preProgram_.Compile(VertexShaderCode(), BuildFragmentSource(preSource_))) return FF_FAIL;
+    if (history_.count > 0 && !historyCapture_.Build()) return FF_FAIL;
+    if (!physics_.BuildPhysics() || !stabilisation_.Build() || !maskPasses_.BuildSmoothing()) return FF_FAIL;
+    if (genericInertia_ && !physics_.BuildInertia()) return FF_FAIL;
     return FF_SUCCESS;
 }
 
 void FXBase::ReleaseGL() {
-    preProgram_.FreeGLResources();
     stateProgram_.FreeGLResources();
-    neutral_.Release();
-    barCount_ = 0.0f;
-    lastBarPhase_ = 0.0f;
+    preProgram_.FreeGLResources();
+    maskPasses_.Release();
+    motionPass_.Release();
+    physics_.Release();
+    stabilisation_.Release();
+    historyCapture_.Release();
+    preTarget_.Release();
+    stateMemory_.Release();
+    scaled_.Release();
+    debris_.Release();
+    fields_.Release();
+    perfLog_.Release();
+}
+
+GLuint FXBase::FieldName(const pipeline::TargetPair& pair, bool texture) const {
+    if (!fields_.Exist() || !pair.Latest().IsReady()) return 0;
+    return texture ? pair.Latest().GetTextureID() : pair.Latest().GetGLID();
 }

@@ -10,10 +10,20 @@
 #include <string>
 #include <string_view>
 
+#include "debris/DebrisLayer.h"
+#include "diagnostics/PerfLog.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "ffgl/ffglqs/Effect.h"
 #include "framework/EffectSettings.h"
-#include "framework/FrameNeutralTextures.h"
+#include "pipeline/EffectPassTargets.h"
+#include "pipeline/FieldTargets.h"
+#include "pipeline/FrameReport.h"
+#include "pipeline/HistoryCapture.h"
+#include "pipeline/MaskField.h"
+#include "pipeline/MotionField.h"
+#include "pipeline/Physics.h"
+#include "pipeline/ScaledOutput.h"
+#include "pipeline/Stabilisation.h"
 
 class FXBase : public ffglqs::Effect {
 public:
@@ -51,6 +61,23 @@ public:
     float ParamValue(std::string_view name, float fallback) const;
     bool HasParam(std::string_view name) const { return FindParam(name) != nullptr; }
 
+    // The analysis fields for effect layers (blob read-back, debris): 480 x fieldH, RGBA16F.
+    // Sizes are 0 and names 0 while the field targets do not exist.
+    int FieldWidth() const { return fields_.Width(); }
+    int FieldHeight() const { return fields_.Height(); }
+    GLuint MaskFieldFramebuffer() const { return FieldName(fields_.smooth, false); }
+    GLuint MaskFieldTexture() const { return FieldName(fields_.smooth, true); }
+    // 0 without motion analysis.
+    GLuint MotionFieldFramebuffer() const { return FieldName(fields_.motion, false); }
+    GLuint MotionFieldTexture() const { return FieldName(fields_.motion, true); }
+    GLuint PhysicsFieldTexture() const { return FieldName(fields_.phys, true); }
+    // The pre pass's output of the last frame (the lightning's jag table); 0 before it exists.
+    GLuint PreTableTexture() const { return preTarget_.Target().GetTextureID(); }
+
+    // What the last frame decided (scale, sizes, clocks, main target).
+    const pipeline::FrameReport& LastFrame() const { return report_; }
+    const pipeline::ScaledOutput& Scaled() const { return scaled_; }
+
 protected:
     // Effect-facing switches, for the effect's constructor before SetupEffect.
     void EnableMotionAnalysis() { motionAnalysis_ = true; }
@@ -72,6 +99,20 @@ protected:
 private:
     void DeclareFrameworkParameters(bool make3D, int32_t scopeKind);
     void ApplyDisplayNames();
+    GLuint FieldName(const pipeline::TargetPair& pair, bool texture) const;
+    float FrameParam(std::string_view name, float fallback) const;
+
+    // Steps of RenderFrame.
+    struct FrameInputs;
+    GLuint RunStabilisation(const FrameInputs& f, float amin, bool reveal);
+    void RunFields(const FrameInputs& f, GLuint working, float amin);
+    void RunHistory(const FrameInputs& f, GLuint working);
+    void RunPre(const FrameInputs& f, GLuint working);
+    void RunState(const FrameInputs& f, GLuint working);
+    void BindEffectInputs(ffglex::FFGLShader& program, const FrameInputs& f, GLuint working);
+    void BindPreOutput(ffglex::FFGLShader& program);
+    void UnbindEffectInputs();
+    void RunMain(const FrameInputs& f, GLuint working, const pipeline::RenderTarget* target);
 
     bool motionAnalysis_ = false;
     bool brand_ = false;
@@ -87,7 +128,20 @@ private:
 
     ffglex::FFGLShader preProgram_;
     ffglex::FFGLShader stateProgram_;
-    FrameNeutralTextures neutral_;
-    float barCount_ = 0.0f;
-    float lastBarPhase_ = 0.0f;
+
+    // The frame pipeline's GL objects and the state it keeps from frame to frame.
+    pipeline::FieldTargets fields_;
+    pipeline::MaskFieldPasses maskPasses_;
+    pipeline::MotionFieldPass motionPass_;
+    pipeline::PhysicsPasses physics_;
+    pipeline::StabilisationStage stabilisation_;
+    pipeline::HistoryCapture historyCapture_;
+    pipeline::PreTarget preTarget_;
+    pipeline::StateMemory stateMemory_;
+    pipeline::ScaledOutput scaled_;
+    DebrisLayer debris_;
+    pipeline::FrameStep frameStep_;
+    pipeline::BarClock barClock_;
+    pipeline::FrameReport report_;
+    PerfLog perfLog_;
 };

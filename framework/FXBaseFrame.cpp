@@ -1,35 +1,52 @@
-// The frame: the effect's main pass over the input, with every framework sampler bound.
-// Analysis fields that are not produced yet read as transparent black.
+// The frame: stabilisation, the analysis fields, history, pre and state passes, the effect's
+// main pass at the render scale, the blit (or the debris layer), with the host's framebuffer
+// and viewport in force whenever a hook runs or the main pass draws straight to the host.
+#include <algorithm>
 #include <cmath>
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffgl/ffglex/FFGLTextureInfo.h"
 #include "framework/FXBase.h"
+#include "pipeline/FrameMath.h"
+#include "pipeline/PassSupport.h"
+#include "pipeline/PassTimers.h"
+
+using namespace pipeline;
 
 namespace {
 
-// Texture units of the framework's samplers in the main program.
-enum Unit : GLuint {
-    kInputUnit = 0,
-    kMaskUnit = 1,
-    kMotionUnit = 3,
-    kPreUnit = 4,
-    kPhysUnit = 5,
-    kRevealUnit = 6,
-    kStateUnit = 8,
-    kEchoUnit0 = 9,
-    kInertiaUnit = 15,
-};
-constexpr GLuint kFieldUnits[] = {kMaskUnit, kMotionUnit, kPreUnit, kPhysUnit, kRevealUnit, kStateUnit,
-                                  kEchoUnit0, kEchoUnit0 + 1, kEchoUnit0 + 2, kEchoUnit0 + 3, kInertiaUnit};
 constexpr const char* kEchoNames[] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
+// Every unit an effect program may read; each is emptied after the effect's passes.
+constexpr GLuint kEffectUnits[] = {kUnitInput, kUnitMask,   kUnitMotion,    kUnitPre,       kUnitPhys,      kUnitReveal,
+                                   kUnitState, kUnitEcho0, kUnitEcho0 + 1, kUnitEcho0 + 2, kUnitEcho0 + 3, kUnitInertia};
 
-void BindUnit(GLuint unit, GLuint texture) {
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, texture);
-}
+// Output a texture size can take; larger hardware sizes are refused by the target anyway.
+int TextureSide(uint32_t side) { return int(std::clamp<uint32_t>(side, 1u, 1u << 20)); }
 
 }  // namespace
+
+struct FXBase::FrameInputs {
+    GLuint input = 0;  // the host's input texture
+    int hardwareWidth = 1, hardwareHeight = 1;
+    float maxU = 1.0f, maxV = 1.0f;
+    float maskMode = 0.0f;
+    float lumaKey = 0.12f;
+    GLint viewport[4] = {0, 0, 0, 0};  // the host's
+    float scale = 1.0f;
+    RenderSize render;
+    bool bigOutput = false;
+    double now = 0.0;  // host time
+    float beatClock = 0.0f;
+
+    void RestoreViewport() const { glViewport(viewport[0], viewport[1], viewport[2], viewport[3]); }
+};
+
+// A value a host should never send (NaN, infinity) would poison the fields' temporal
+// memory; it counts as the fallback, like a missing parameter.
+float FXBase::FrameParam(std::string_view name, float fallback) const {
+    const float v = ParamValue(name, fallback);
+    return std::isfinite(v) ? v : fallback;
+}
 
 void FXBase::UploadFrameUniforms(ffglex::FFGLShader& program) {
     UploadDefaultUniforms(program);
@@ -39,57 +56,284 @@ void FXBase::UploadFrameUniforms(ffglex::FFGLShader& program) {
 FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     if (!frame || frame->numInputTextures == 0 || !frame->inputTextures || !frame->inputTextures[0]) return FF_FAIL;
     const FFGLTextureStruct& input = *frame->inputTextures[0];
-    if (!neutral_.Initialise()) return FF_FAIL;
 
-    // The bar clock counts a bar whenever the host's phase falls back by more than half.
-    const float phase = GetBarPhase();
-    if (lastBarPhase_ - 0.5f > phase) barCount_ += 1.0f;
-    lastBarPhase_ = phase;
-
-    const float w0 = std::max(1.0f, float(GetViewport().width));
-    const float h0 = std::max(1.0f, float(GetViewport().height));
-    const float fieldH = std::max(16.0f, std::round(480.0f * h0 / w0));
+    FrameInputs f;
+    f.input = input.Handle;
+    f.hardwareWidth = TextureSide(input.HardwareWidth);
+    f.hardwareHeight = TextureSide(input.HardwareHeight);
     const ffglex::MaxUV maxUV = ffglex::GetMaxUV(input);
+    f.maxU = maxUV.x;
+    f.maxV = maxUV.y;
 
-    shader.Set("inputTexture", int(kInputUnit));
-    shader.Set("maxUV", maxUV.x, maxUV.y);
-    shader.Set("fieldTexel", 1.0f / 480.0f, 1.0f / fieldH);
-    shader.Set("beatClock", barCount_ + phase);
-    shader.Set("maskField", int(kMaskUnit));
-    shader.Set("physField", int(kPhysUnit));
-    if (MotionAnalysis()) shader.Set("motionField", int(kMotionUnit));
-    if (pre_.on) {
-        shader.Set("preTex", int(kPreUnit));
-        shader.Set("preTexel", 1.0f, 1.0f);
+    const int fieldHeight = pipeline::FieldHeight(GetViewport().width, GetViewport().height);
+    const FieldTargets::Result fields = fields_.Ensure(kFieldWidth, fieldHeight, motionAnalysis_, genericInertia_);
+    if (fields == FieldTargets::Result::Failed) return FF_FAIL;
+    if (fields == FieldTargets::Result::Made) frameStep_.Forget();
+
+    const bool personScope = FrameParam("Scope", 1.0f) >= 0.5f;
+    f.maskMode = personScope ? FrameParam("Mask_Source", 0.0f) : 2.0f;
+    f.lumaKey = FrameParam("Luma_Key", 0.12f);
+
+    glGetIntegerv(GL_VIEWPORT, f.viewport);
+    const int vpW = f.viewport[2], vpH = f.viewport[3];
+    perfLog_.FrameBegin();
+    const ffglqs::Param* scaleParam = FindParam("Render_Scale");
+    f.scale = RenderScale(scaleParam != nullptr, FrameParam("Render_Scale", 0.0f), vpW, vpH);
+    f.render = RenderSizeFor(vpW, vpH, f.scale);
+    f.bigOutput = genericInertia_ && double(f.render.width) * double(f.render.height) > 4000000.0;
+    f.now = GetHostTime();
+    report_ = {};
+
+    BeginPassTimer(kPassStab);
+    const float edgeSmooth = FrameParam("Edge_Smooth", 0.8f);
+    // The previous frame's step: this frame's is measured only after the motion pass.
+    const float amin = float(1.0 - SmoothingKeep(edgeSmooth, frameStep_.dt));
+    const bool reveal =
+        frameworkMotionParams_ && FrameParam("Motion_Mode", 0.0f) > 0.5f && FrameParam("Motion", 1.0f) > 0.001f;
+    GLuint working = f.input;
+    if ((personScope && edgeSmooth > 0.001f) || reveal) {
+        working = RunStabilisation(f, amin, reveal);
+        f.RestoreViewport();
+    } else {
+        stabilisation_.Stop();
     }
-    if (state_.on) {
-        shader.Set("stateTex", int(kStateUnit));
-        shader.Set("stateTexel", 1.0f, 1.0f);
-        shader.Set("stateDt", 1.0f / 60.0f);
-    }
+
+    BeginPassTimer(kPassFields);
+    RunFields(f, working, edgeSmooth > 0.001f ? amin : 1.0f);
+    f.RestoreViewport();
+    OnFieldsReady();
+
+    BeginPassTimer(kPassHist);
     if (history_.count > 0) {
-        for (GLuint i = 0; i < 4; ++i) shader.Set(kEchoNames[i], int(kEchoUnit0 + i));
-        shader.Set("echoAge", 0.0f, 0.0f, 0.0f, 0.0f);
-        shader.Set("echoCount", 0);
+        RunHistory(f, working);
+        f.RestoreViewport();
     }
-    if (GenericInertia()) {
-        shader.Set("inertiaField", int(kInertiaUnit));
-        shader.Set("fxInertiaPre", 0.0f);
+
+    BeginPassTimer(kPassPre);
+    f.beatClock = barClock_.Update(GetBarPhase());
+    if (pre_.on) {
+        RunPre(f, working);
+        f.RestoreViewport();
     }
-    if (FrameworkMotionParams()) shader.Set("revealField", int(kRevealUnit));
 
-    BindUnit(kInputUnit, input.Handle);
-    for (GLuint unit : kFieldUnits) BindUnit(unit, neutral_.Zero());
-    glActiveTexture(GL_TEXTURE0);
+    BeginPassTimer(kPassState);
+    if (state_.on) {
+        RunState(f, working);
+        f.RestoreViewport();
+    }
 
-    if (BrandFlag()) OnBrandBegin(shader.GetGLID());
-    OnMainUniforms();
-    quad.Draw();
-    OnMainDrawn();
-    if (BrandFlag()) OnBrandEnd();
+    BeginPassTimer(kPassMain);
+    const RenderTarget* target = nullptr;
+    MainTarget where = MainTarget::Host;
+    const float material = std::round(FrameParam("Material", 0.0f));
+    if (material != 0.0f && FrameParam("Debris", 0.0f) > 0.001f &&
+        debris_.EnsureDebris(f.render.width, f.render.height) && debris_.Target()) {
+        target = debris_.Target();
+        where = MainTarget::Debris;
+    } else if (f.scale < 0.999f && scaled_.EnsureProgram() && scaled_.Acquire(f.render.width, f.render.height)) {
+        target = scaled_.Target();
+        where = MainTarget::Scaled;
+    }
+    RunMain(f, working, target);
+    f.RestoreViewport();
 
-    for (GLuint unit : kFieldUnits) BindUnit(unit, 0);
-    BindUnit(kInputUnit, 0);
-    glActiveTexture(GL_TEXTURE0);
+    BeginPassTimer(kPassBlit);
+    if (where == MainTarget::Scaled) scaled_.Blit(quad);
+
+    BeginPassTimer(kPassDebris);
+    if (where == MainTarget::Debris) debris_.Render();
+
+    EndFrameTimers();
+    perfLog_.FrameEnd(uint32_t(std::max(0, vpW)), uint32_t(std::max(0, vpH)), f.scale);
+
+    report_.renderScale = f.scale;
+    report_.render = f.render;
+    report_.field = {fields_.Width(), fields_.Height()};
+    report_.dt = frameStep_.dt;
+    report_.beatClock = f.beatClock;
+    report_.bigOutput = f.bigOutput;
+    report_.mainTarget = where;
+    report_.stabilisedSize = {stabilisation_.Width(), stabilisation_.Height()};
+    report_.pre = preTarget_.RecordedSize();
+    report_.state = stateMemory_.RecordedSize();
+    report_.history = historyCapture_.RecordedSize();
     return FF_SUCCESS;
+}
+
+GLuint FXBase::RunStabilisation(const FrameInputs& f, float amin, bool reveal) {
+    StabilisationInputs in;
+    in.input = f.input;
+    in.width = f.hardwareWidth;
+    in.height = f.hardwareHeight;
+    if (f.scale < 0.999f) {
+        in.width = std::min(in.width, f.render.width);
+        in.height = std::min(in.height, f.render.height);
+    }
+    in.amin = amin;
+    in.reveal = reveal;
+    if (reveal) {
+        in.revealThr = 0.14f - 0.11f * FrameParam("Motion_Sens", 0.6f);
+        in.revealDecay = float(MotionDecayPerFrame(FrameParam("Motion_Decay", 0.92f), frameStep_.dt));
+    }
+    const GLuint working = stabilisation_.Run(quad, in);
+    report_.stabilised = working != f.input;
+    return working;
+}
+
+void FXBase::RunFields(const FrameInputs& f, GLuint working, float amin) {
+    maskPasses_.Run(quad, fields_, {working, f.maxU, f.maxV, f.maskMode, f.lumaKey, amin});
+    if (motionAnalysis_) {
+        const float decay = float(MotionDecayPerFrame(FrameParam("Motion_Decay", 0.9f), frameStep_.dt));
+        motionPass_.Run(quad, fields_, {working, f.maxU, f.maxV, FrameParam("Motion_Sens", 0.5f), decay});
+    }
+    frameStep_.Measure(f.now);
+    const float inertia = FrameParam("Inertia", 1.0f);
+    physics_.Run(quad, fields_, frameStep_.dt, inertia);
+    if (f.bigOutput && inertia > 0.0f && fields_.inertia.IsReady()) {
+        physics_.RunInertiaPrefilter(quad, fields_, float(f.viewport[3]) / float(std::max(f.viewport[2], 1)));
+        report_.inertiaPrefiltered = true;
+    }
+}
+
+void FXBase::RunHistory(const FrameInputs& f, GLuint working) {
+    HistoryInputs in;
+    in.input = working;
+    in.maxU = f.maxU;
+    in.maxV = f.maxV;
+    in.count = history_.count;
+    in.size = ViewportFractionSize(f.viewport[2], f.viewport[3], history_.scale);
+    in.now = f.now;
+    if (HasParam("Delay")) {
+        const float delay = FrameParam("Delay", 0.0f);
+        in.interval = delay > 0.02f ? delay : 0.02f;
+    } else {
+        in.interval = history_.defaultInterval;
+    }
+    historyCapture_.Capture(quad, in);
+}
+
+void FXBase::BindEffectInputs(ffglex::FFGLShader& program, const FrameInputs& f, GLuint working) {
+    program.Set("inputTexture", int(kUnitInput));
+    program.Set("maxUV", f.maxU, f.maxV);
+    program.Set("maskField", int(kUnitMask));
+    program.Set("fieldTexel", 1.0f / float(fields_.Width()), 1.0f / float(fields_.Height()));
+    program.Set("beatClock", f.beatClock);
+    program.Set("physField", int(kUnitPhys));
+    BindUnit(kUnitInput, working);
+    BindUnit(kUnitMask, fields_.smooth.Latest().GetTextureID());
+    BindUnit(kUnitPhys, fields_.phys.Latest().GetTextureID());
+    if (motionAnalysis_) {
+        program.Set("motionField", int(kUnitMotion));
+        BindUnit(kUnitMotion, fields_.motion.Latest().GetTextureID());
+    }
+}
+
+void FXBase::BindPreOutput(ffglex::FFGLShader& program) {
+    if (!pre_.on || !preTarget_.Target().IsReady()) return;
+    const Size size = preTarget_.RecordedSize();
+    program.Set("preTex", int(kUnitPre));
+    program.Set("preTexel", 1.0f / float(size.width), 1.0f / float(size.height));
+    BindUnit(kUnitPre, preTarget_.Target().GetTextureID());
+}
+
+void FXBase::UnbindEffectInputs() {
+    for (GLuint unit : kEffectUnits) BindUnit(unit, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void FXBase::RunPre(const FrameInputs& f, GLuint working) {
+    const Size size = PreSize(f.render, pre_.scale, pre_.pixelBudget, pre_.fixedWidth, pre_.fixedHeight);
+    if (!preTarget_.Ensure(size, pre_.fixedWidth > 0) || !preProgram_.IsReady()) return;
+    {
+        TargetScope scope(preTarget_.Target());
+        ffglex::ScopedShaderBinding program(preProgram_.GetGLID());
+        UploadFrameUniforms(preProgram_);
+        preProgram_.Set("resolution", float(f.render.width), float(f.render.height));
+        BindEffectInputs(preProgram_, f, working);
+        quad.Draw();
+    }
+    UnbindEffectInputs();
+}
+
+void FXBase::RunState(const FrameInputs& f, GLuint working) {
+    const Size size = ViewportFractionSize(f.viewport[2], f.viewport[3], state_.scale);
+    if (!stateMemory_.Update(size, f.now) || !stateProgram_.IsReady()) return;
+    TargetPair& pair = stateMemory_.Pair();
+    {
+        ffglex::ScopedShaderBinding program(stateProgram_.GetGLID());
+        UploadFrameUniforms(stateProgram_);
+        stateProgram_.Set("resolution", float(f.viewport[2]), float(f.viewport[3]));
+        BindEffectInputs(stateProgram_, f, working);
+        BindPreOutput(stateProgram_);
+        stateProgram_.Set("stateTex", int(kUnitState));
+        stateProgram_.Set("stateTexel", 1.0f / float(size.width), 1.0f / float(size.height));
+        stateProgram_.Set("stateDt", stateMemory_.Dt());
+        // Each run reads the previous run's output.
+        for (int run = 0; run < state_.runsPerFrame; ++run) {
+            TargetScope scope(pair.Next());
+            stateProgram_.Set("stateIter", run);
+            BindUnit(kUnitState, pair.Latest().GetTextureID());
+            quad.Draw();
+            pair.Flip();
+        }
+    }
+    UnbindEffectInputs();
+}
+
+void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* target) {
+    glUseProgram(shader.GetGLID());
+    BindEffectInputs(shader, f, working);
+    if (target) shader.Set("resolution", float(target->GetWidth()), float(target->GetHeight()));
+    if (genericInertia_) {
+        if (f.bigOutput && fields_.inertia.IsReady()) {
+            shader.Set("inertiaField", int(kUnitInertia));
+            shader.Set("fxInertiaPre", 1.0f);
+            BindUnit(kUnitInertia, fields_.inertia.GetTextureID());
+        } else {
+            shader.Set("fxInertiaPre", 0.0f);
+        }
+    }
+    if (frameworkMotionParams_) {
+        if (const GLuint reveal = stabilisation_.Reveal().LatestTexture()) {
+            shader.Set("revealField", int(kUnitReveal));
+            BindUnit(kUnitReveal, reveal);
+        }
+    }
+    if (history_.count > 0 && historyCapture_.Ready()) {
+        const int n = history_.count;
+        for (int i = 0; i < 4; ++i) {
+            const int slot = EchoSlot(i, historyCapture_.WriteIndex(), n);
+            shader.Set(kEchoNames[i], int(kUnitEcho0 + i));
+            BindUnit(kUnitEcho0 + GLuint(i), historyCapture_.Texture(slot));
+            report_.echoSlots[i] = slot;
+            report_.echoAge[i] = historyCapture_.Age(slot, f.now);
+        }
+        shader.Set("echoAge", report_.echoAge[0], report_.echoAge[1], report_.echoAge[2], report_.echoAge[3]);
+        shader.Set("echoCount", n);
+    }
+    if (state_.on && stateMemory_.Pair().Exists()) {
+        const Size size = stateMemory_.RecordedSize();
+        shader.Set("stateTex", int(kUnitState));
+        shader.Set("stateTexel", 1.0f / float(size.width), 1.0f / float(size.height));
+        shader.Set("stateDt", stateMemory_.Dt());
+        BindUnit(kUnitState, stateMemory_.Pair().Latest().GetTextureID());
+    }
+    BindPreOutput(shader);
+    glActiveTexture(GL_TEXTURE0);
+
+    auto draw = [&] {
+        if (brand_) OnBrandBegin(shader.GetGLID());
+        OnMainUniforms();
+        quad.Draw();
+        OnMainDrawn();
+        if (brand_) OnBrandEnd();
+    };
+    if (target) {
+        TargetScope scope(*target);
+        ClearTarget(*target);
+        draw();
+    } else {
+        draw();
+    }
+    UnbindEffectInputs();
 }

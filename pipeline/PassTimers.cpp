@@ -1,5 +1,72 @@
 #include "pipeline/PassTimers.h"
 
-// Timing is not wired up yet: both calls do nothing.
-void BeginPassTimer(int) {}
-void EndFrameTimers() {}
+#include <GL/glew.h>
+
+#include <cstdio>
+
+#include "platform/Environment.h"
+
+namespace {
+
+constexpr int kPasses = 8;
+constexpr int kFramesPerLine = 30;
+
+// Read once at load: switching it on later needs a new process, by design.
+const bool g_timingOn = vrk::platform::EnvironmentVariableExists("FX_PASS_TIMES");
+
+GLuint g_queries[kPasses] = {};
+bool g_queriesMade = false;
+bool g_started[kPasses] = {};
+int g_open = -1;
+double g_sumsMs[kPasses] = {};
+int g_frames = 0;
+
+}  // namespace
+
+bool PassTimingOn() { return g_timingOn; }
+bool PassTimerQueriesMade() { return g_queriesMade; }
+
+std::string FormatPassTimesLine(const double m[8]) {
+    char line[256];
+    const int n = std::snprintf(line, sizeof line,
+                                "passes ms: stab %.3f fields %.3f hist %.3f pre %.3f state %.3f main %.3f blit %.3f "
+                                "debris %.3f\n",
+                                m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
+    return n > 0 ? std::string(line, size_t(n) < sizeof line ? size_t(n) : sizeof line - 1) : std::string();
+}
+
+void BeginPassTimer(int pass) {
+    if (!g_timingOn || pass < 0 || pass >= kPasses) return;
+    if (!g_queriesMade) {
+        glGenQueries(kPasses, g_queries);
+        g_queriesMade = true;
+    }
+    if (g_open >= 0) glEndQuery(GL_TIME_ELAPSED);
+    g_open = -1;
+    glBeginQuery(GL_TIME_ELAPSED, g_queries[pass]);
+    g_started[pass] = true;
+    g_open = pass;
+}
+
+void EndFrameTimers() {
+    if (!g_timingOn) return;
+    if (g_open >= 0) glEndQuery(GL_TIME_ELAPSED);
+    g_open = -1;
+    for (int k = 0; k < kPasses; ++k) {
+        if (!g_started[k]) continue;
+        GLuint64 ns = 0;
+        glGetQueryObjectui64v(g_queries[k], GL_QUERY_RESULT, &ns);  // waits for the GPU
+        g_sumsMs[k] += double(ns) / 1e6;
+        g_started[k] = false;
+    }
+    if (++g_frames < kFramesPerLine) return;
+    g_frames = 0;  // every 30th frame, without ever overflowing
+    double means[kPasses];
+    for (int k = 0; k < kPasses; ++k) {
+        means[k] = g_sumsMs[k] / kFramesPerLine;
+        g_sumsMs[k] = 0.0;
+    }
+    const std::string line = FormatPassTimesLine(means);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}

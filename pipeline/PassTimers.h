@@ -2,6 +2,8 @@
 // means printed to standard error every 30 frames. Process-wide; does nothing when off.
 #pragma once
 
+#include <string>
+
 // Pass indices, in frame order.
 enum PassIndex : int {
     kPassStab = 0,
@@ -16,3 +18,11 @@ enum PassIndex : int {
 
 void BeginPassTimer(int pass);
 void EndFrameTimers();
+
+// For tests and tools.
+// Whether FX_PASS_TIMES existed (with any value) when the library was loaded.
+bool PassTimingOn();
+// Whether any GL query has been made for the pass timing in this process.
+bool PassTimerQueriesMade();
+// The report line for the given per-frame means in milliseconds, in pass order.
+std::string FormatPassTimesLine(const double meansMs[8]);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the 64-bit Windows plugin DLL and headless host with MinGW-w64.
 #   scripts/build-windows.sh [arguments for cmake --build, e.g. --target VrkLightning]
-# Output: build-win/plugins/VrkLightning.dll, build-win/bin/vrkhost.exe.
+# Output: build-win/plugins/VrkLightning.dll, build-win/bin/vrkhost.exe and the Wine checks
+# (build-win/bin/diagnostics_check.exe).
 # Environment: VRK_WIN_BUILD_DIR (default build-win), VRK_WIN_DEPS_DIR (default <build>/deps),
 # where GLEW, zlib and libpng are fetched as Debian source packages and built once as static
 # MinGW libraries.
@@ -167,12 +168,12 @@ fi
 cmake "${fresh[@]}" -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
-    -DVRK_BUILD_TESTS=OFF -DVRK_BUILD_BENCH=OFF \
+    -DVRK_BUILD_TESTS=OFF -DVRK_BUILD_BENCH=OFF -DVRK_BUILD_WINDOWS_CHECKS=ON \
     -DCMAKE_PREFIX_PATH="$prefix"
 cmake --build "$build" "$@"
 
 if [[ $# -eq 0 ]]; then
-    for out in plugins/VrkLightning.dll bin/vrkhost.exe; do
+    for out in plugins/VrkLightning.dll bin/vrkhost.exe bin/diagnostics_check.exe; do
         [[ -f "$build/$out" ]] || die "the build did not produce $build/$out"
         log "built $build/$out"
     done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows checks: cross-builds the DLL and host, inspects what the DLL exports and imports,
 # then runs the Windows host under Wine on a private Xvfb display and compares its frames with
-# the Linux build's frames of the same plugin.
+# the Linux build's frames of the same plugin, and runs the performance log's Windows checks.
 #   scripts/test-windows.sh
 # The reference frames come from the Linux build in build/ (bin/vrkhost, plugins/VrkLightning.so),
 # whose two targets are brought up to date first (configured with defaults if build/ is new).
@@ -159,6 +159,21 @@ if wine_run 600 "$host_exe" render "$(wine_path "$dll")" --size "$size" --frames
     fi
 else
     fail "render under Wine"
+fi
+
+echo "== performance-log paths under Wine"
+# UTF-8 to UTF-16 with the ANSI fallback, the shell's Documents folder, the candidate folders
+# and a line appended through wide-path calls (tests/windows/diagnostics_check.cpp).
+diag_exe=$win/bin/diagnostics_check.exe
+if [[ ! -f "$diag_exe" ]]; then
+    fail "missing $diag_exe"
+elif wine_run 120 "$diag_exe" >"$out/windows/diagnostics.txt" 2>&1; then
+    sed -i 's/\r$//' "$out/windows/diagnostics.txt"
+    pass "performance-log paths under Wine ($(tail -n1 "$out/windows/diagnostics.txt"))"
+else
+    sed -i 's/\r$//' "$out/windows/diagnostics.txt"
+    grep -v '^ok:' "$out/windows/diagnostics.txt"
+    fail "performance-log paths under Wine"
 fi
 
 finish

@@ -1,10 +1,37 @@
 #include "effects/lightning/VELT_Lightning.h"
 
-#include "ffgl/ffglqs/DrawInput.h"
-#include "glsl/lightning_passthrough.h"
+#include "glsl/lightning.h"
 
-VELT_Lightning::VELT_Lightning() : Effect(false) { SetFragmentShader(vrk::glsl::lightning_passthrough); }
+namespace {
+constexpr int32_t kJagTableWidth = 512;  // points along each bolt piece
+constexpr int32_t kJagTableHeight = 18;  // 6 bolts x (trunk + 2 branches)
+constexpr int32_t kAutoDebrisSparks = 7;
+constexpr int32_t kScopePersonByAlpha = 0;
+}  // namespace
 
-FFUInt32 VELT_Lightning::Render(ProcessOpenGLStruct* frame) {
-    return ffglqs::DrawWithInput(shader, quad, *frame->inputTextures[0]);
+VELT_Lightning::VELT_Lightning() {
+    EnableMotionAnalysis();
+    EnablePre(0.5f, 1036800.0, kJagTableWidth, kJagTableHeight);
+
+    // The order here is the order the host lists them in.
+    using ffglqs::ParamOption;
+    using ffglqs::ParamRange;
+    DeclareBlobParameters();
+    AddParam(ParamOption::Create("Origin", {"Auto (person)", "Manual"}, 0));
+    AddParam(ParamRange::Create("Origin_X", 0.5f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Origin_Y", 0.6f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Bolts", 3.0f, {1.0f, 6.0f}));
+    AddParam(ParamRange::Create("Length", 0.6f, {0.05f, 1.2f}));
+    AddParam(ParamRange::Create("Jagged", 0.6f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Flicker", 8.0f, {1.0f, 30.0f}));
+    AddParam(ParamRange::Create("Spread", 30.0f, {0.0f, 90.0f}));
+    AddParam(ParamRange::Create("Hue", 0.13f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Glow", 0.7f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Grade", 0.5f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Motion_Sens", 0.6f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Motion_Decay", 0.92f, {0.0f, 0.99f}));
+    AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
+
+    SetupEffect(vrk::glsl::lightning, true, kAutoDebrisSparks, kScopePersonByAlpha);
 }

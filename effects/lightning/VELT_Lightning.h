@@ -1,11 +1,12 @@
-// Vrk Lightning. For now the picture passes through unchanged: the host boundary, the
-// parameter model and the clock are complete, and the effect's own drawing builds on them.
+// Vrk Lightning: up to six jagged, flickering bolts with branches, a white core and a
+// coloured glow over a warm-graded copy of the input, starting at the sides of the tracked
+// performer or at a point set by parameters. The class only sets the effect up; its drawing
+// is the fragment source in lightning.glsl.
 #pragma once
 
-#include "ffgl/ffglqs/Effect.h"
+#include "blob/BlobFX.h"
 
-class VELT_Lightning : public ffglqs::Effect {
+class VELT_Lightning : public BlobFX {
 public:
     VELT_Lightning();
-    FFUInt32 Render(ProcessOpenGLStruct* frame) override;
 };

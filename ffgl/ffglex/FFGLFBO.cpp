@@ -5,8 +5,12 @@
 namespace ffglex {
 
 bool FFGLFBO::Initialise(GLsizei width, GLsizei height, GLenum internalFormat) {
-    Release();
+    if (fbo_) return false;
     if (width <= 0 || height <= 0) return false;
+    // An oversized request would leave a GL error for the host to find; refuse it up front.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width > maxSize || height > maxSize) return false;
     const GLenum componentType = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
 
     glGenTextures(1, &texture_);

@@ -13,8 +13,10 @@ public:
     ~FFGLFBO() = default;  // released by Release, never here
 
     // internalFormat: GL_RGBA8, GL_RGBA16F or GL_RGBA32F. Linear filtering, clamp to edge.
-    // Fails (and holds nothing) unless the framebuffer is complete. Leaves the caller's
-    // framebuffer bindings in place and no texture bound.
+    // Fails at once, changing nothing, when the target already exists: callers Release first,
+    // so a live target is never replaced behind the back of whoever shares it. Otherwise fails
+    // (and holds nothing) unless the framebuffer is complete. Leaves the caller's framebuffer
+    // bindings in place and no texture bound.
     bool Initialise(GLsizei width, GLsizei height, GLenum internalFormat);
     void Release();
 

@@ -41,6 +41,8 @@ public:
     std::string BuildFragmentSource(const std::string& code) const;
     const std::string& GetFragmentCode() const { return fragmentCode_; }
     const FrameClock& GetClock() const { return clock_; }
+    // Hosts never call this; tests use it to put an instance hours into its life.
+    void ReplaceFrameClock(const FrameClock& clock) { clock_ = clock; }
 
 protected:
     void AddParam(const std::shared_ptr<ParamRange>& param);

@@ -41,8 +41,10 @@ void main()
 #endif
 	fxMainVrk();
 #if FX_MAKE_3D
+	// The relief's saturation boost can lift a channel above alpha; the host must still get
+	// a valid premultiplied colour.
 	if( Studio_3D > 0.001 )
-		fragColor = make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 );
+		fragColor = safePM( make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 ) );
 #endif
 #if FX_MOTION_REVEAL
 	if( Motion_Mode > 0.5 && Motion > 0.001 )

@@ -73,7 +73,7 @@ TEST(HostLifecycle, TableAnswersAreTheSameBeforeAndAfterAnInstanceExists) {
 
 TEST(HostLifecycle, CyclesKeepTheHostStateAndPassThePictureThrough) {
     VRK_REQUIRE_GL();
-    for (const char* plugin : {"VrkLightning", "VrkProbe"}) {
+    for (const char* plugin : {"VrkPassThrough", "VrkProbe"}) {
         SCOPED_TRACE(plugin);
         HostSettings settings;
         settings.width = 160;

@@ -1,0 +1,63 @@
+// The frame's arithmetic, free of GL: field size, render scale and size, the frame step, the
+// bar clock, temporal decay factors, and the sizes and slots of the pre, state and history
+// passes.
+#pragma once
+
+#include <cstdint>
+
+namespace pipeline {
+
+inline constexpr int kFieldWidth = 480;
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+// 480 x fieldH for the viewport given at GL initialisation or the last resize.
+int FieldHeight(uint32_t viewportWidth, uint32_t viewportHeight);
+
+// `Render_Scale` rounded: 1 Full, 2 75 %, 3 50 %; anything else (or no parameter) is
+// automatic, which brings outputs above about 9.8 million pixels down to 3840 x 2160's count.
+float RenderScale(bool hasParam, float param, int viewportWidth, int viewportHeight);
+
+struct RenderSize {
+    int width = 16;
+    int height = 16;
+    int rawHeight = 0;  // before raising to 16; the pre pass sizes from it
+};
+RenderSize RenderSizeFor(int viewportWidth, int viewportHeight, float scale);
+
+// Seconds between frames, measured once per frame from the host time and kept in
+// [1/240, 1/15]; 1/60 when the time is new, stands still or runs backwards.
+struct FrameStep {
+    float dt = 1.0f / 60.0f;
+    double lastTime = -1.0;  // below 0: none
+    void Measure(double now);
+    void Forget() { lastTime = -1.0; }
+};
+
+// Host bars counted with their fraction: a bar is added whenever the phase falls by more
+// than half.
+struct BarClock {
+    float bars = 0.0f;
+    float lastPhase = 0.0f;
+    float Update(float phase);
+};
+
+// Share of the previous mask kept per frame: (0.9 x edgeSmooth)^(60 dt), the same decay
+// per second at any frame rate.
+double SmoothingKeep(float edgeSmooth, float dt);
+// Share of a motion trail kept per frame: clamp(decay, 0, 0.999)^(60 dt).
+double MotionDecayPerFrame(float decay, float dt);
+
+// The pre target for a render size. A fixed size wins over everything else.
+Size PreSize(const RenderSize& render, float scale, double pixelBudget, int fixedWidth, int fixedHeight);
+// State and history targets follow the host viewport, at most 1920 x 1080's pixel count.
+Size ViewportFractionSize(int viewportWidth, int viewportHeight, float scale);
+
+// History target shown as echo i (0 newest) after the write index moved to writeIndex.
+int EchoSlot(int i, int writeIndex, int count);
+
+}  // namespace pipeline

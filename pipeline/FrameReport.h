@@ -1,0 +1,29 @@
+// What the last frame decided: sizes, scale, clocks and where the main pass drew. Kept by
+// the frame for diagnostics and tests; reading it costs nothing.
+#pragma once
+
+#include "pipeline/FrameMath.h"
+
+namespace pipeline {
+
+enum class MainTarget { Host, Scaled, Debris };
+
+struct FrameReport {
+    float renderScale = 1.0f;
+    RenderSize render;
+    Size field;
+    float dt = 1.0f / 60.0f;  // this frame's step, after the measurement
+    float beatClock = 0.0f;
+    bool bigOutput = false;
+    bool inertiaPrefiltered = false;
+    bool stabilised = false;
+    MainTarget mainTarget = MainTarget::Host;
+    Size stabilisedSize;
+    Size pre;
+    Size state;
+    Size history;
+    int echoSlots[4] = {0, 0, 0, 0};
+    float echoAge[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+}  // namespace pipeline

@@ -1,0 +1,69 @@
+#include "pipeline/MaskField.h"
+
+#include "glsl/pass_blur.h"
+#include "glsl/pass_mask.h"
+#include "glsl/pass_smooth.h"
+#include "pipeline/PassSupport.h"
+
+namespace pipeline {
+
+bool MaskFieldPasses::BuildMask() { return BuildQuadProgram(mask_, vrk::glsl::pass_mask); }
+bool MaskFieldPasses::BuildBlur() { return BuildQuadProgram(blur_, vrk::glsl::pass_blur); }
+bool MaskFieldPasses::BuildSmoothing() { return BuildQuadProgram(smooth_, vrk::glsl::pass_smooth); }
+
+void MaskFieldPasses::Release() {
+    mask_.FreeGLResources();
+    blur_.FreeGLResources();
+    smooth_.FreeGLResources();
+}
+
+void MaskFieldPasses::Run(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MaskInputs& in) {
+    if (!mask_.IsReady() || !blur_.IsReady() || !smooth_.IsReady()) return;
+    const float texelX = 1.0f / float(fields.Width());
+    const float texelY = 1.0f / float(fields.Height());
+    {
+        TargetScope scope(fields.mask);
+        ffglex::ScopedShaderBinding program(mask_.GetGLID());
+        mask_.Set("inputTexture", int(kUnitInput));
+        mask_.Set("maxUV", in.maxU, in.maxV);
+        mask_.Set("fieldTexel", texelX, texelY);
+        mask_.Set("maskMode", in.maskMode);
+        mask_.Set("lumaKey", in.lumaKey);
+        BindUnit(kUnitInput, in.input);
+        quad.Draw();
+    }
+    {
+        ffglex::ScopedShaderBinding program(blur_.GetGLID());
+        blur_.Set("src", int(kUnitInput));
+        {
+            TargetScope scope(fields.blurScratch);
+            BindUnit(kUnitInput, fields.mask.GetTextureID());
+            blur_.Set("dir", texelX, 0.0f);
+            blur_.Set("passIndex", 0.0f);
+            quad.Draw();
+        }
+        {
+            TargetScope scope(fields.mask);
+            BindUnit(kUnitInput, fields.blurScratch.GetTextureID());
+            blur_.Set("dir", 0.0f, texelY);
+            blur_.Set("passIndex", 1.0f);
+            quad.Draw();
+        }
+    }
+    {
+        TargetScope scope(fields.smooth.Next());
+        ffglex::ScopedShaderBinding program(smooth_.GetGLID());
+        smooth_.Set("curTex", int(kUnitInput));
+        smooth_.Set("prevTex", int(kUnitMask));
+        smooth_.Set("amin", in.amin);
+        smooth_.Set("warm", fields.smoothWarm.Warm());
+        BindUnit(kUnitInput, fields.mask.GetTextureID());
+        BindUnit(kUnitMask, fields.smooth.Latest().GetTextureID());
+        quad.Draw();
+    }
+    UnbindUnits({kUnitInput, kUnitMask});
+    fields.smooth.Flip();
+    fields.smoothWarm.Step();
+}
+
+}  // namespace pipeline

@@ -1,0 +1,42 @@
+// What every framework pass shares: the plain quad vertex stage and texture-unit binding
+// that leaves each used unit empty again.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <initializer_list>
+
+#include "ffgl/ffglex/FFGLShader.h"
+
+namespace pipeline {
+
+// The framework's texture units, as every program built on the prelude expects them.
+enum Unit : GLuint {
+    kUnitInput = 0,
+    kUnitMask = 1,
+    kUnitPassAux = 2,  // a third input of the analysis passes only
+    kUnitMotion = 3,
+    kUnitPre = 4,
+    kUnitPhys = 5,
+    kUnitReveal = 6,
+    kUnitState = 8,
+    kUnitEcho0 = 9,  // 9 ... 12
+    kUnitInertia = 15,
+};
+
+// Builds a framework pass: the plain quad vertex stage with the given fragment text.
+bool BuildQuadProgram(ffglex::FFGLShader& program, const char* fragment);
+
+// Binds a texture on a unit; leaves that unit active.
+inline void BindUnit(GLuint unit, GLuint texture) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+// Empties the units and makes unit 0 active again.
+inline void UnbindUnits(std::initializer_list<GLuint> units) {
+    for (GLuint unit : units) BindUnit(unit, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+}  // namespace pipeline

@@ -1,0 +1,72 @@
+#include "pipeline/Stabilisation.h"
+
+#include "glsl/pass_stabilise.h"
+#include "pipeline/PassSupport.h"
+
+namespace pipeline {
+
+bool StabilisationStage::Build() { return BuildQuadProgram(program_, vrk::glsl::pass_stabilise); }
+
+void StabilisationStage::Release() {
+    program_.FreeGLResources();
+    pair_.Release();
+    width_ = height_ = 0;
+    running_ = false;
+    reveal_.Release();
+}
+
+void StabilisationStage::Stop() {
+    running_ = false;
+    reveal_.running = false;
+}
+
+GLuint StabilisationStage::Run(const ffglex::FFGLScreenQuad& quad, const StabilisationInputs& in) {
+    if (!running_) {
+        warm_.Restart();
+        reveal_.warm.Restart();
+    }
+    if (in.reveal && !reveal_.running) reveal_.warm.Restart();
+    running_ = true;
+    reveal_.running = in.reveal;
+
+    if (in.width != width_ || in.height != height_ || !pair_.Exists()) {
+        reveal_.ReleaseTargets();
+        width_ = height_ = 0;
+        if (!pair_.Remake(in.width, in.height, GL_RGBA8)) return in.input;
+        width_ = in.width;
+        height_ = in.height;
+        warm_.Restart();
+        reveal_.warm.Restart();
+    }
+    if (!program_.IsReady()) return in.input;
+
+    {
+        TargetScope scope(pair_.Next());
+        ffglex::ScopedShaderBinding program(program_.GetGLID());
+        program_.Set("inputTexture", int(kUnitInput));
+        program_.Set("prevTex", int(kUnitMask));
+        program_.Set("amin", in.amin);
+        program_.Set("warm", warm_.Warm());
+        BindUnit(kUnitInput, in.input);
+        BindUnit(kUnitMask, pair_.Latest().GetTextureID());
+        quad.Draw();
+    }
+    UnbindUnits({kUnitInput, kUnitMask});
+    pair_.Flip();
+    warm_.Step();
+
+    if (in.reveal && reveal_.EnsureProgram() && reveal_.EnsurePair(width_, height_)) {
+        RevealInputs r;
+        r.current = pair_.Latest().GetTextureID();
+        r.previous = pair_.At(pair_.Index() ^ 1).GetTextureID();
+        r.width = width_;
+        r.height = height_;
+        r.thr = in.revealThr;
+        r.decay = in.revealDecay;
+        r.warm = reveal_.warm.Count() <= 0 && warm_.Count() <= 0 ? 1.0f : 0.0f;
+        reveal_.Run(quad, r);
+    }
+    return pair_.Latest().GetTextureID();
+}
+
+}  // namespace pipeline

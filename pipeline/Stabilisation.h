@@ -1,0 +1,50 @@
+// The "stab" step: the stabilised input (a keyed input's alpha steadied over time) and,
+// with the motion reveal active, the reveal field right after it.
+#pragma once
+
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
+#include "pipeline/RenderTarget.h"
+#include "pipeline/RevealField.h"
+
+namespace pipeline {
+
+struct StabilisationInputs {
+    GLuint input = 0;  // the host's input texture
+    int width = 1, height = 1;  // the stabilised size: hardware size, at most the render size when reduced
+    float amin = 1.0f;
+    bool reveal = false;  // the motion reveal is active this frame
+    float revealThr = 0.074f;
+    float revealDecay = 0.92f;
+};
+
+class StabilisationStage {
+public:
+    bool Build();
+    void Release();
+
+    // Runs the stabilisation (and the reveal when asked) and answers the working input for
+    // the rest of the frame: the stabilised texture, or the host's when the pair is missing.
+    GLuint Run(const ffglex::FFGLScreenQuad& quad, const StabilisationInputs& in);
+    // This frame does not stabilise: the next start restarts both warm-ups.
+    void Stop();
+
+    RevealField& Reveal() { return reveal_; }
+    const RevealField& Reveal() const { return reveal_; }
+    const TargetPair& Targets() const { return pair_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Running() const { return running_; }
+    const WarmUp& Warm() const { return warm_; }
+
+private:
+    ffglex::FFGLShader program_;
+    TargetPair pair_;
+    WarmUp warm_;
+    int width_ = 0;
+    int height_ = 0;
+    bool running_ = false;
+    RevealField reveal_;
+};
+
+}  // namespace pipeline

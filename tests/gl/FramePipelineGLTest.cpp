@@ -1,0 +1,451 @@
+// The frame as a whole on a real context: render scale and the blit, the shared target pool,
+// field, pre, state and history sizes, the frame step and bar clock, echo order, the host's
+// state after every call, no GL objects made in steady state, clean-up and rebuild, and bad
+// input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "pipeline/TargetPool.h"
+#include "platform/CurrentContext.h"
+#include "tests/gl/GLTestSupport.h"
+#include "tests/gl/PipelineHarness.h"
+
+using namespace vrk::test;
+using pipeline::MainTarget;
+using pipeline::Size;
+
+namespace {
+
+constexpr char kResolutionText[] = "void main()\n{\n\tfragColor = vec4( resolution / 100.0, 0.0, 1.0 );\n}\n";
+constexpr float kAuto = 0.0f, kFull = 1.0f, kHalf = 3.0f;
+// An effect with both optional passes: a pre table of its coordinates and a decaying memory.
+constexpr char kPassesText[] =
+    "vec4 fxPre( vec2 uv ) { return vec4( uv, 0.0, 1.0 ); }\n"
+    "vec4 fxState( vec2 uv ) { return texture( stateTex, uv ) * 0.5 + vec4( 0.1 ); }\n"
+    "void main()\n{\n\tfragColor = texture( inputTexture, i_uv );\n}\n";
+
+class FramePipeline : public testing::Test {
+protected:
+    void SetUp() override { VRK_REQUIRE_GL(); }
+    void TearDown() override {
+        for (auto& h : harnesses_) EXPECT_EQ(h->Violations(), "");
+    }
+    PipelineHarness& Open(const EffectSetup& setup, const HarnessSize& size = {}) {
+        harnesses_.push_back(std::make_unique<PipelineHarness>());
+        EXPECT_TRUE(harnesses_.back()->Open(setup, size));
+        return *harnesses_.back();
+    }
+    static HarnessSize Sized(int outW, int outH, int vpW = 0, int vpH = 0) {
+        HarnessSize s;
+        s.outputWidth = outW;
+        s.outputHeight = outH;
+        s.viewportWidth = vpW;
+        s.viewportHeight = vpH;
+        s.inputWidth = std::max(1, std::min(outW, 64));
+        s.inputHeight = std::max(1, std::min(outH, 64));
+        s.padding = vrk::headless::TexturePadding::PowerOfTwoAbove;
+        return s;
+    }
+    // Pool entries of this size in the current context.
+    static int PoolEntries(int w, int h) {
+        int n = 0;
+        for (size_t i = 0; i < pipeline::PoolEntryCount(); ++i) {
+            const pipeline::PooledTarget* e = pipeline::PoolEntry(i);
+            if (e->context == vrk::platform::CurrentGLContextKey() && e->width == w && e->height == h) ++n;
+        }
+        return n;
+    }
+    std::vector<std::unique_ptr<PipelineHarness>> harnesses_;
+};
+
+}  // namespace
+
+TEST_F(FramePipeline, RenderScaleDecidesWhereTheMainPassDraws) {
+    struct Case {
+        int vpW, vpH;
+        float renderScale;
+        float s;
+        int rw, rh;
+        MainTarget target;
+        bool prefiltered;  // generic inertia above 4,000,000 render pixels
+    } cases[] = {
+        {3840, 2160, kAuto, 1.0f, 3840, 2160, MainTarget::Host, true},
+        {5120, 2880, kAuto, 0.75f, 3840, 2160, MainTarget::Scaled, true},
+        {100, 20, kHalf, 0.5f, 50, 16, MainTarget::Scaled, false},
+        {100, 20, kFull, 1.0f, 100, 20, MainTarget::Host, false},
+        {1920, 1080, kAuto, 1.0f, 1920, 1080, MainTarget::Host, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vpW << "x" << c.vpH << " scale option " << c.renderScale);
+        // A small host framebuffer under a large viewport: the arithmetic at full size
+        // without allocating it.
+        PipelineHarness& h = Open(EffectSetup{}, Sized(100, 20, c.vpW, c.vpH));
+        h.Fx().Set("Render_Scale", c.renderScale);
+        ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
+        const pipeline::FrameReport& r = h.Fx().LastFrame();
+        EXPECT_FLOAT_EQ(r.renderScale, c.s);
+        EXPECT_EQ(r.render.width, c.rw);
+        EXPECT_EQ(r.render.height, c.rh);
+        EXPECT_EQ(r.mainTarget, c.target);
+        EXPECT_EQ(r.inertiaPrefiltered, c.prefiltered);
+        h.Close();
+    }
+}
+
+TEST_F(FramePipeline, HalfScaleDrawsAtFiftyBySixteenAndTheBlitFillsTheViewport) {
+    EffectSetup setup;
+    setup.text = kResolutionText;
+    PipelineHarness& h = Open(setup, Sized(100, 20));
+    struct Case {
+        float option;
+        float r, g, tolerance;  // resolution / 100 as seen by the main pass
+    } cases[] = {{kHalf, 0.5f, 0.16f, 1.0f / 255.0f}, {kFull, 1.0f, 0.2f, 1e-6f}};
+    for (const Case& c : cases) {
+        h.Fx().Set("Render_Scale", c.option);
+        ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
+        const std::vector<float> out = h.Output().ReadRgbaFloat();
+        for (size_t i = 0; i < out.size(); i += 4) {
+            ASSERT_NEAR(out[i], c.r, c.tolerance) << "pixel " << i / 4 << " option " << c.option;
+            ASSERT_NEAR(out[i + 1], c.g, c.tolerance) << "pixel " << i / 4;
+            ASSERT_NEAR(out[i + 3], 1.0f, 1e-6f);
+        }
+    }
+}
+
+TEST_F(FramePipeline, InstancesOfOneSizeShareOnePoolEntry) {
+    PipelineHarness& a = Open(EffectSetup{}, Sized(100, 20));
+    PipelineHarness& b = Open(EffectSetup{}, Sized(100, 20));
+    ASSERT_EQ(PoolEntries(50, 16), 0);
+    for (PipelineHarness* h : {&a, &b}) {
+        h->Fx().Set("Render_Scale", kHalf);
+        ASSERT_EQ(h->Frame(0.0), FF_SUCCESS);
+    }
+    const pipeline::PooledTarget* shared = a.Fx().Scaled().Entry();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(b.Fx().Scaled().Entry(), shared);
+    EXPECT_EQ(shared->references, 2);
+    EXPECT_EQ(PoolEntries(50, 16), 1);
+
+    // A new render size moves b to an entry of its own.
+    b.Fx().Set("Render_Scale", 2.0f);  // 75 %: 75 x 16
+    ASSERT_EQ(b.Frame(0.1), FF_SUCCESS);
+    EXPECT_EQ(shared->references, 1);
+    EXPECT_EQ(PoolEntries(75, 16), 1);
+    b.Fx().Set("Render_Scale", kHalf);
+    ASSERT_EQ(b.Frame(0.2), FF_SUCCESS);
+    EXPECT_EQ(PoolEntries(75, 16), 0);
+    EXPECT_EQ(shared->references, 2);
+
+    a.Close();
+    EXPECT_EQ(shared->references, 1);
+    EXPECT_EQ(PoolEntries(50, 16), 1);
+    b.Close();
+    EXPECT_EQ(PoolEntries(50, 16), 0);
+}
+
+TEST_F(FramePipeline, FieldSizeFollowsTheInitialisationViewport) {
+    struct Case {
+        int w, h, fieldH;
+    } cases[] = {{1920, 1080, 270}, {1080, 1920, 853}, {4000, 100, 16}, {1, 1, 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        PipelineHarness& h = Open(EffectSetup{}, Sized(16, 16, c.w, c.h));
+        EXPECT_EQ(h.Fx().FieldWidth(), 0);  // nothing before the first frame
+        EXPECT_EQ(h.Fx().MaskFieldTexture(), 0u);
+        ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
+        EXPECT_EQ(h.Fx().FieldWidth(), 480);
+        EXPECT_EQ(h.Fx().FieldHeight(), c.fieldH);
+        for (GLuint texture : {h.Fx().MaskFieldTexture(), h.Fx().MotionFieldTexture()}) {
+            ASSERT_NE(texture, 0u);
+            GLint format = 0, width = 0, height = 0;
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            EXPECT_EQ(GLenum(format), GLenum(GL_RGBA16F));
+            EXPECT_EQ(width, 480);
+            EXPECT_EQ(height, c.fieldH);
+        }
+        h.Close();
+    }
+}
+
+TEST_F(FramePipeline, FrameStepAndBarClockReachTheFrame) {
+    PipelineHarness& h = Open(EffectSetup{}, Sized(32, 2));
+    struct Step {
+        double time;
+        float phase;
+        float dt, beat;
+    } steps[] = {
+        {1.0, 0.9f, 1.0f / 60.0f, 0.9f},  // first frame: no time yet
+        {1.0, 0.1f, 1.0f / 60.0f, 1.1f},  // time stands still; the phase fell: one bar
+        {3.0, 0.5f, 1.0f / 15.0f, 1.5f},  // a 2 s pause
+        {3.02, 0.2f, 0.02f, 1.2f},        // 0.5 -> 0.2 adds no bar
+        {2.0, 0.3f, 1.0f / 60.0f, 1.3f},  // backwards
+    };
+    for (const Step& s : steps) {
+        h.SetBarPhase(s.phase);
+        ASSERT_EQ(h.Frame(s.time), FF_SUCCESS);
+        EXPECT_NEAR(h.Fx().LastFrame().dt, s.dt, 1e-6) << s.time;
+        EXPECT_NEAR(h.Fx().LastFrame().beatClock, s.beat, 1e-6) << s.time;
+    }
+}
+
+TEST_F(FramePipeline, PreStateAndHistoryTargetSizes) {
+    struct Case {
+        const char* what;
+        EffectSetup setup;
+        int vpW, vpH;
+        Size pre, state, history;
+    };
+    EffectSetup fixedPre;
+    fixedPre.text = kPassesText;
+    fixedPre.pre = true;
+    fixedPre.preFixedWidth = 512;
+    fixedPre.preFixedHeight = 18;
+    EffectSetup all;
+    all.text = kPassesText;
+    all.pre = true;
+    all.state = true;
+    all.history = 2;
+    const Case cases[] = {
+        {"fixed pre", fixedPre, 1920, 1080, {512, 18}, {}, {}},
+        {"all at 1280x720", all, 1280, 720, {1280, 720}, {1280, 720}, {640, 360}},
+        {"all at 3840x2160", all, 3840, 2160, {1357, 763}, {1920, 1080}, {1920, 1080}},
+        {"all at 1x1", all, 1, 1, {16, 16}, {8, 8}, {8, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PipelineHarness& h = Open(c.setup, Sized(16, 16, c.vpW, c.vpH));
+        h.Fx().Set("Render_Scale", kFull);
+        ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
+        const pipeline::FrameReport& r = h.Fx().LastFrame();
+        EXPECT_EQ(r.pre, c.pre);
+        EXPECT_EQ(r.state, c.state);
+        EXPECT_EQ(r.history, c.history);
+        h.Close();
+    }
+}
+
+TEST_F(FramePipeline, EchoesAreNewestFirstAndTheOldestRepeats) {
+    EffectSetup setup;
+    setup.history = 2;  // default interval 0.1 s
+    setup.text =
+        "void main()\n{\n\tvec2 c = vec2( 0.5 );\n"
+        "\tfragColor = vec4( texture( echoTex0, c ).r, texture( echoTex1, c ).r, texture( echoTex3, c ).r, 1.0 );\n}\n";
+    PipelineHarness& h = Open(setup, Sized(32, 2));
+    // Host times k / 64 s: 0.1 s have passed at the 7th frame after a capture.
+    int lastCapture = 0, beforeThat = 0;
+    for (int k = 0; k < 30; ++k) {
+        const auto v = uint8_t(10 + 3 * k);
+        h.Upload(Uniform(32, 2, v, v, v, 255));
+        ASSERT_EQ(h.Frame(k / 64.0), FF_SUCCESS);
+        if (k == 0) {
+            lastCapture = beforeThat = 0;  // a reset fills both targets
+        } else if (k - lastCapture >= 7) {
+            beforeThat = lastCapture;
+            lastCapture = k;
+        }
+        const std::vector<float> out = h.Output().ReadRgbaFloat();
+        EXPECT_NEAR(out[0], (10 + 3 * lastCapture) / 255.0, 1e-5) << "frame " << k;
+        EXPECT_NEAR(out[1], (10 + 3 * beforeThat) / 255.0, 1e-5) << "frame " << k;
+        EXPECT_NEAR(out[2], out[1], 1e-6) << "frame " << k;
+        const pipeline::FrameReport& r = h.Fx().LastFrame();
+        EXPECT_NEAR(r.echoAge[0], (k - lastCapture) / 64.0, 1e-6) << "frame " << k;
+        EXPECT_NEAR(r.echoAge[1], (k - beforeThat) / 64.0, 1e-6) << "frame " << k;
+        EXPECT_EQ(r.echoSlots[2], r.echoSlots[1]);
+        EXPECT_EQ(r.echoSlots[3], r.echoSlots[1]);
+    }
+}
+
+namespace {
+
+// Names of live GL objects among the first few thousand, per kind.
+struct LiveNames {
+    std::vector<GLuint> textures, framebuffers, buffers, programs, vertexArrays, queries;
+    static LiveNames Count() {
+        LiveNames n;
+        for (GLuint id = 1; id < 4096; ++id) {
+            if (glIsTexture(id)) n.textures.push_back(id);
+            if (glIsFramebuffer(id)) n.framebuffers.push_back(id);
+            if (glIsBuffer(id)) n.buffers.push_back(id);
+            if (glIsProgram(id)) n.programs.push_back(id);
+            if (glIsVertexArray(id)) n.vertexArrays.push_back(id);
+            if (glIsQuery(id)) n.queries.push_back(id);
+        }
+        return n;
+    }
+    bool operator==(const LiveNames&) const = default;
+};
+
+// The next name GL hands out for a texture and a framebuffer (made and deleted again).
+std::pair<GLuint, GLuint> NextNames() {
+    GLuint texture = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glGenFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    glDeleteFramebuffers(1, &framebuffer);
+    return {texture, framebuffer};
+}
+
+EffectSetup EveryPass() {
+    EffectSetup s;
+    s.text = kPassesText;
+    s.pre = true;
+    s.state = true;
+    s.history = 2;
+    return s;
+}
+
+}  // namespace
+
+TEST_F(FramePipeline, SteadyStateMakesNoGLObjects) {
+    PipelineHarness& h = Open(EveryPass(), Sized(96, 8));
+    h.Fx().Set("Render_Scale", kHalf);
+    h.Fx().Set("Motion_Mode", 1.0f);  // the reveal field runs too
+    double t = 0.0;
+    auto frame = [&](int k) {
+        const auto v = uint8_t(k * 37);
+        h.Upload(Uniform(64, 8, v, uint8_t(255 - v), 90, uint8_t(k % 2 ? 255 : 200)));
+        ASSERT_EQ(h.Frame(t += 1.0 / 60.0), FF_SUCCESS);
+    };
+    for (int k = 0; k < 5; ++k) frame(k);
+    const LiveNames before = LiveNames::Count();
+    const auto next = NextNames();
+    for (int k = 0; k < 100; ++k) frame(k);
+    EXPECT_TRUE(LiveNames::Count() == before);
+    // Names are handed out in increasing order here, so anything made and deleted per frame
+    // would have moved them on.
+    const auto after = NextNames();
+    EXPECT_LE(after.first, next.first + 1);
+    EXPECT_LE(after.second, next.second + 1);
+    EXPECT_TRUE(h.Fx().LastFrame().stabilised);
+    EXPECT_EQ(h.Fx().LastFrame().mainTarget, MainTarget::Scaled);
+}
+
+TEST_F(FramePipeline, ReleaseGLThenANewInitialisationRebuildsEverything) {
+    PipelineHarness& h = Open(EveryPass(), Sized(64, 36));
+    h.Fx().Set("Render_Scale", kHalf);
+    h.Fx().Set("Scope", 0.0f);  // full frame: the mask is 1 everywhere
+    h.Upload(Uniform(64, 36, 0, 0, 0, 0));
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(h.Frame(k / 60.0), FF_SUCCESS);
+    const LiveNames running = LiveNames::Count();
+
+    h.ReleaseAndReinitialise();
+    EXPECT_EQ(h.Fx().FieldWidth(), 0);
+    EXPECT_EQ(h.Fx().MaskFieldFramebuffer(), 0u);
+    EXPECT_EQ(h.Fx().Scaled().Entry(), nullptr);
+    EXPECT_EQ(PoolEntries(32, 18), 0);
+
+    ASSERT_EQ(h.Frame(1.0), FF_SUCCESS);
+    EXPECT_EQ(h.Fx().FieldWidth(), 480);
+    EXPECT_EQ(h.Fx().LastFrame().mainTarget, MainTarget::Scaled);
+    EXPECT_EQ(h.Fx().LastFrame().dt, 1.0f / 60.0f);  // the step restarts with the fields
+    const std::vector<float> mask = ReadFloats(h.Fx().MaskFieldFramebuffer(), 480, h.Fx().FieldHeight());
+    EXPECT_NEAR(mask[0], 1.0f, 1e-3f);
+    EXPECT_EQ(LiveNames::Count().framebuffers.size(), running.framebuffers.size());
+    EXPECT_EQ(LiveNames::Count().textures.size(), running.textures.size());
+}
+
+TEST_F(FramePipeline, BadInputFailsOnlyWithoutAnInputTexture) {
+    PipelineHarness& h = Open(EveryPass(), Sized(64, 36));
+    h.Fx().Set("Motion_Mode", 1.0f);
+    h.Fx().Set("Render_Scale", kHalf);
+    h.Upload(Uniform(64, 36, 0, 0, 0, 255));
+    const FFGLTextureStruct good = h.InputDescription();
+    struct Case {
+        const char* what;
+        uint32_t count;
+        bool nullArray, nullEntry;
+        FFGLTextureStruct texture;
+        FFUInt32 answer;
+    } cases[] = {
+        {"no input texture", 0, false, false, good, FF_FAIL},
+        {"null texture array", 1, true, false, good, FF_FAIL},
+        {"null first texture", 1, false, true, good, FF_FAIL},
+        {"texture handle 0", 1, false, false, {64, 36, 64, 64, 0}, FF_SUCCESS},
+        {"picture size 0", 1, false, false, {0, 0, good.HardwareWidth, good.HardwareHeight, good.Handle}, FF_SUCCESS},
+        {"hardware smaller than the picture", 1, false, false, {64, 36, 16, 8, good.Handle}, FF_SUCCESS},
+        {"no hardware size", 1, false, false, {64, 36, 0, 0, good.Handle}, FF_SUCCESS},
+        {"huge hardware size", 1, false, false, {64, 36, 1u << 30, 1u << 30, good.Handle}, FF_SUCCESS},
+        {"good again", 1, false, false, good, FF_SUCCESS},
+    };
+    double t = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FFGLTextureStruct texture = c.texture;
+        FFGLTextureStruct* list[1] = {c.nullEntry ? nullptr : &texture};
+        ProcessOpenGLStruct frame{c.count, c.nullArray ? nullptr : list, h.Output().Name()};
+        EXPECT_EQ(h.Frame(t += 1.0 / 60.0, &frame), c.answer);
+        const std::vector<float> out = h.Output().ReadRgbaFloat();
+        // A failed frame draws nothing; a good one covers the output (opaque black input).
+        const bool drawn = std::any_of(out.begin(), out.end(), [](float v) { return v != 0.0f; });
+        EXPECT_EQ(drawn, c.answer == FF_SUCCESS);
+    }
+    EXPECT_EQ(h.Frame(t += 1.0 / 60.0, nullptr), FF_FAIL);
+}
+
+TEST_F(FramePipeline, ExtremeViewports) {
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    struct Case {
+        const char* what;
+        int vpW, vpH;    // GL viewport and instantiation
+        int initW, initH;  // 0: as the viewport
+        float renderScale;
+        FFUInt32 answer;
+        MainTarget target;
+    } cases[] = {
+        {"1 x 1", 1, 1, 0, 0, kAuto, FF_SUCCESS, MainTarget::Host},
+        {"1 x 1 at half scale", 1, 1, 0, 0, kHalf, FF_SUCCESS, MainTarget::Scaled},
+        {"16384 x 16384 automatic", 16384, 16384, 0, 0, kAuto, FF_SUCCESS, MainTarget::Scaled},
+        {"16384 x 16384 full", 16384, 16384, 0, 0, kFull, FF_SUCCESS, MainTarget::Host},
+        // Fields of 480 x 7864320 cannot be made: the frame fails and draws nothing.
+        {"field too tall", 16, 16, 1, 16384, kAuto, FF_FAIL, MainTarget::Host},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.vpW > dims[0] || c.vpH > dims[1]) {
+            ADD_FAILURE() << "viewport limit " << dims[0] << "x" << dims[1];
+            continue;
+        }
+        HarnessSize size = Sized(std::min(c.vpW, 64), std::min(c.vpH, 64), c.vpW, c.vpH);
+        // Unpadded: a 1 x 1 picture would otherwise blend its padding in at every bilinear tap.
+        size.padding = vrk::headless::TexturePadding::None;
+        PipelineHarness& h = Open(EveryPass(), size);
+        if (c.initW) {
+            FFGLViewportStruct init{0, 0, uint32_t(c.initW), uint32_t(c.initH)};
+            h.Fx().Resize(&init);
+        }
+        h.Fx().Set("Render_Scale", c.renderScale);
+        h.Upload(Uniform(size.inputWidth, size.inputHeight, 200, 100, 50, 255));
+        for (int k = 0; k < 2; ++k) EXPECT_EQ(h.Frame(k / 60.0), c.answer);
+        const std::vector<float> out = h.Output().ReadRgbaFloat();
+        if (c.answer == FF_SUCCESS) {
+            EXPECT_EQ(h.Fx().LastFrame().mainTarget, c.target);
+            EXPECT_NEAR(out[0], 200 / 255.0, 2.0 / 255.0);  // the input made it through
+        } else {
+            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
+            EXPECT_EQ(h.Fx().FieldWidth(), 0);
+        }
+        h.Close();
+    }
+}
+
+TEST_F(FramePipeline, APreTargetThatCannotBeMadeSwitchesOnlyThePreOff) {
+    EffectSetup setup;
+    setup.text = kPassesText;
+    setup.pre = true;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    setup.preFixedWidth = maxSize + 1;
+    setup.preFixedHeight = 18;
+    PipelineHarness& h = Open(setup, Sized(32, 18));
+    h.Upload(Uniform(32, 18, 200, 100, 50, 255));
+    ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
+    EXPECT_EQ(h.Fx().LastFrame().pre, Size{});
+    EXPECT_NEAR(h.Output().ReadRgbaFloat()[0], 200 / 255.0, 1e-5);
+}

@@ -1,0 +1,105 @@
+// The pass-time report. The switch is read when the library loads, so this program runs
+// twice: once without FX_PASS_TIMES (the PassTimesOff tests) and once with it set to the
+// empty string (the PassTimesOn tests).
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pipeline/PassTimers.h"
+#include "tests/gl/GLTestSupport.h"
+
+namespace {
+
+// A target to draw into: the surfaceless context has no default framebuffer.
+struct Target {
+    GLuint texture = 0, fbo = 0;
+    Target() {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        glViewport(0, 0, 128, 128);
+    }
+    ~Target() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &texture);
+    }
+};
+
+// One frame as the pipeline times it: all eight begins in order, some work in a few of them.
+void TimedFrame() {
+    for (int pass = kPassStab; pass <= kPassDebris; ++pass) {
+        BeginPassTimer(pass);
+        if (pass == kPassMain) {
+            for (int i = 0; i < 8; ++i) glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+    EndFrameTimers();
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(PassTimesOff, NoQueriesAndNoOutput) {
+    VRK_REQUIRE_GL();
+    ASSERT_EQ(std::getenv("FX_PASS_TIMES"), nullptr) << "run without FX_PASS_TIMES";
+    EXPECT_FALSE(PassTimingOn());
+    Target target;
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 60; ++frame) TimedFrame();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(PassTimerQueriesMade());
+    GLint active = -1;
+    glGetQueryiv(GL_TIME_ELAPSED, GL_CURRENT_QUERY, &active);
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(PassTimesOn, OneLinePerThirtyFramesWithTheEightLabels) {
+    VRK_REQUIRE_GL();
+    const char* value = std::getenv("FX_PASS_TIMES");
+    ASSERT_NE(value, nullptr) << "run with FX_PASS_TIMES set";
+    EXPECT_STREQ(value, "") << "the empty value is the case under test";
+    EXPECT_TRUE(PassTimingOn());
+    Target target;
+
+    const std::regex shape(
+        R"(passes ms: stab (\d+\.\d{3}) fields (\d+\.\d{3}) hist (\d+\.\d{3}) pre (\d+\.\d{3}) )"
+        R"(state (\d+\.\d{3}) main (\d+\.\d{3}) blit (\d+\.\d{3}) debris (\d+\.\d{3}))");
+    struct Step {
+        int frames;
+        size_t lines;
+    } steps[] = {{29, 0}, {1, 1}, {29, 0}, {31, 2}};
+    for (const Step& step : steps) {
+        testing::internal::CaptureStderr();
+        for (int frame = 0; frame < step.frames; ++frame) TimedFrame();
+        const std::string out = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> lines = LinesOf(out);
+        ASSERT_EQ(lines.size(), step.lines) << out;
+        for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, shape)) << line;
+        if (!out.empty()) {
+            EXPECT_EQ(out.back(), '\n');
+        }
+    }
+    EXPECT_TRUE(PassTimerQueriesMade());
+    // No query is left running between frames.
+    GLint active = -1;
+    glGetQueryiv(GL_TIME_ELAPSED, GL_CURRENT_QUERY, &active);
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "tests/gl/PipelineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include "headless/GLStateSnapshot.h"
+#include "headless/HostGLState.h"
+#include "tests/gl/GLTestSupport.h"
+
+namespace vrk::test {
+
+PipelineEffect::PipelineEffect(const EffectSetup& s) {
+    if (s.motionAnalysis) EnableMotionAnalysis();
+    if (s.pre) EnablePre(s.preScale, 1036800.0, s.preFixedWidth, s.preFixedHeight);
+    if (s.state) EnableState(1.0f, s.stateRuns);
+    if (s.history > 0) EnableHistory(s.history);
+    if (s.ownMotionSens) AddParam(ffglqs::ParamRange::Create("Motion_Sens", 0.6f, {0.0f, 1.0f}));
+    if (s.delayParam) AddParam(ffglqs::ParamRange::Create("Delay", 0.1f, {0.0f, 1.0f}));
+    SetupEffect(s.text, false, 0, 0);
+}
+
+bool PipelineEffect::Set(const std::string& name, float value) {
+    for (FFUInt32 i = 0; i < GetNumParams(); ++i)
+        if (GetParamInfo(i)->name == name) return SetFloatParameter(i, value) == FF_SUCCESS;
+    return false;
+}
+
+bool PipelineHarness::Open(const EffectSetup& setup, const HarnessSize& size) {
+    size_ = size;
+    if (size_.viewportWidth == 0) size_.viewportWidth = size_.outputWidth;
+    if (size_.viewportHeight == 0) size_.viewportHeight = size_.outputHeight;
+    std::string error;
+    if (!output_.Create(uint32_t(size_.outputWidth), uint32_t(size_.outputHeight), headless::FramebufferFormat::RGBA32F,
+                        &error) ||
+        !input_.Create(uint32_t(size_.inputWidth), uint32_t(size_.inputHeight), size_.padding, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    Upload(Uniform(size_.inputWidth, size_.inputHeight, 0, 0, 0, 0));
+    fx_ = std::make_unique<PipelineEffect>(setup);
+    ApplyHostState();
+    const FFGLViewportStruct viewport{0, 0, uint32_t(size_.viewportWidth), uint32_t(size_.viewportHeight)};
+    if (fx_->InitGL(&viewport) != FF_SUCCESS) {
+        ADD_FAILURE() << "GL initialisation failed";
+        fx_->DeInitGL();
+        return false;
+    }
+    initialised_ = true;
+    Check("InitGL");
+    return true;
+}
+
+void PipelineHarness::Close() {
+    if (fx_ && initialised_) {
+        ApplyHostState();
+        fx_->DeInitGL();
+        Check("DeInitGL");
+    }
+    initialised_ = false;
+    fx_.reset();
+    output_.Release();
+    input_.Release();
+}
+
+PipelineHarness::~PipelineHarness() { Close(); }
+
+void PipelineHarness::ReleaseAndReinitialise() {
+    ApplyHostState();
+    fx_->DeInitGL();
+    Check("DeInitGL");
+    ApplyHostState();
+    const FFGLViewportStruct viewport{0, 0, uint32_t(size_.viewportWidth), uint32_t(size_.viewportHeight)};
+    EXPECT_EQ(fx_->InitGL(&viewport), FF_SUCCESS);
+    Check("InitGL");
+}
+
+void PipelineHarness::ApplyHostState() {
+    headless::HostGLState(output_.Name(), size_.viewportWidth, size_.viewportHeight).Apply(true);
+}
+
+void PipelineHarness::Check(const char* call) {
+    const headless::GLStateSnapshot expected = headless::HostGLState(output_.Name(), size_.viewportWidth,
+                                                                      size_.viewportHeight)
+                                                   .Expected(headless::CheckedTextureUnitCount());
+    for (const std::string& leak : headless::GLStateSnapshot::Capture().DiffFrom(expected))
+        violations_ += std::string(call) + ": " + leak + "\n";
+}
+
+FFUInt32 PipelineHarness::Frame(double hostTime) {
+    FFGLTextureStruct texture = input_.Description();
+    FFGLTextureStruct* list[1] = {&texture};
+    ProcessOpenGLStruct frame{1, list, output_.Name()};
+    return Frame(hostTime, &frame);
+}
+
+FFUInt32 PipelineHarness::Frame(double hostTime, ProcessOpenGLStruct* frame) {
+    output_.Clear(0.0f, 0.0f, 0.0f, 0.0f);
+    fx_->SetTime(hostTime);
+    ApplyHostState();
+    const FFUInt32 result = fx_->ProcessOpenGL(frame);
+    Check("ProcessOpenGL");
+    return result;
+}
+
+std::vector<uint8_t> Uniform(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    std::vector<uint8_t> p(size_t(w) * size_t(h) * 4);
+    for (size_t i = 0; i < p.size(); i += 4) {
+        p[i] = r;
+        p[i + 1] = g;
+        p[i + 2] = b;
+        p[i + 3] = a;
+    }
+    return p;
+}
+
+std::vector<float> ReadFloats(GLuint framebuffer, int w, int h) {
+    std::vector<float> pixels(size_t(w) * size_t(h) * 4);
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, pixels.data());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    return pixels;
+}
+
+}  // namespace vrk::test

@@ -1,0 +1,143 @@
+// The frame's arithmetic without GL: field size, render scale and size, frame step, bar
+// clock, decay factors, pre/state/history sizes and the echo slots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pipeline/FrameMath.h"
+
+using namespace pipeline;
+
+TEST(FrameMath, FieldHeightFollowsTheInitialisationViewport) {
+    struct Case {
+        uint32_t w, h;
+        int fieldH;
+    } cases[] = {{1920, 1080, 270}, {1080, 1920, 853}, {4000, 100, 16}, {0, 0, 480}, {1, 16384, 7864320}, {640, 360, 270}};
+    for (const Case& c : cases) EXPECT_EQ(FieldHeight(c.w, c.h), c.fieldH) << c.w << "x" << c.h;
+}
+
+TEST(FrameMath, RenderScaleAndSize) {
+    struct Case {
+        int vpW, vpH;
+        bool hasParam;
+        float param;
+        float scale;
+        int rw, rh;
+    } cases[] = {
+        {3840, 2160, true, 0.0f, 1.0f, 3840, 2160},   // Auto keeps 4K
+        {5120, 2880, true, 0.0f, 0.75f, 3840, 2160},  // Auto: sqrt(8294400 / 14745600)
+        {5120, 2880, false, 0.0f, 0.75f, 3840, 2160}, // no parameter: automatic
+        {100, 20, true, 3.0f, 0.5f, 50, 16},          // 50 %, height raised to 16
+        {100, 20, true, 1.0f, 1.0f, 100, 20},         // Full
+        {1000, 1000, true, 2.0f, 0.75f, 750, 750},    // 75 %
+        {1000, 1000, true, 2.4f, 0.75f, 750, 750},    // rounded to the option
+        {1000, 1000, true, 7.0f, 1.0f, 1000, 1000},   // unknown option: automatic
+        {1, 1, true, 0.0f, 1.0f, 16, 16},
+        {0, 0, true, 0.0f, 1.0f, 16, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vpW << "x" << c.vpH << " param " << c.param);
+        const float s = RenderScale(c.hasParam, c.param, c.vpW, c.vpH);
+        EXPECT_FLOAT_EQ(s, c.scale);
+        const RenderSize r = RenderSizeFor(c.vpW, c.vpH, s);
+        EXPECT_EQ(r.width, c.rw);
+        EXPECT_EQ(r.height, c.rh);
+    }
+    // Up to about 9.8 million pixels the automatic scale stays at 1; just above, it applies.
+    EXPECT_EQ(RenderScale(false, 0.0f, 4000, 2400), 1.0f);
+    EXPECT_NEAR(RenderScale(false, 0.0f, 4096, 2400), std::sqrt(8294400.0 / (4096.0 * 2400.0)), 1e-6);
+    EXPECT_EQ(RenderSizeFor(100, 20, 0.5f).rawHeight, 10);
+}
+
+TEST(FrameMath, FrameStepIsClampedAndRestartsOnBadTime) {
+    FrameStep step;
+    struct Case {
+        double now;
+        float dt;
+    } sequence[] = {
+        {1.0, 1.0f / 60.0f},     // no time yet
+        {1.0, 1.0f / 60.0f},     // stands still
+        {3.0, 1.0f / 15.0f},     // a 2 s pause
+        {2.5, 1.0f / 60.0f},     // backwards
+        {2.52, 0.02f},           // a normal step
+        {2.521, 1.0f / 240.0f},  // too short
+    };
+    for (const Case& c : sequence) {
+        step.Measure(c.now);
+        EXPECT_NEAR(step.dt, c.dt, 1e-6) << c.now;
+    }
+    step.Forget();
+    step.Measure(2.6);
+    EXPECT_FLOAT_EQ(step.dt, 1.0f / 60.0f);
+    step.Measure(std::nan(""));
+    EXPECT_FLOAT_EQ(step.dt, 1.0f / 60.0f);
+    step.Measure(2.7);
+    EXPECT_FLOAT_EQ(step.dt, 1.0f / 60.0f);
+}
+
+TEST(FrameMath, BarClockCountsFallingPhases) {
+    BarClock clock;
+    struct Case {
+        float phase, beat;
+    } sequence[] = {{0.9f, 0.9f}, {0.1f, 1.1f}, {0.5f, 1.5f}, {0.2f, 1.2f}, {0.95f, 1.95f}, {0.0f, 2.0f}};
+    for (const Case& c : sequence) EXPECT_NEAR(clock.Update(c.phase), c.beat, 1e-6) << c.phase;
+}
+
+TEST(FrameMath, DecayFactorsHoldPerSecondAtAnyFrameRate) {
+    EXPECT_NEAR(SmoothingKeep(1.0f, 1.0f / 60.0f), 0.9, 1e-6);
+    EXPECT_NEAR(SmoothingKeep(1.0f, 1.0f / 30.0f), 0.81, 1e-6);
+    EXPECT_NEAR(SmoothingKeep(0.8f, 1.0f / 60.0f), 0.72, 1e-6);
+    EXPECT_EQ(SmoothingKeep(0.0f, 1.0f / 60.0f), 0.0);
+    EXPECT_NEAR(MotionDecayPerFrame(0.92f, 1.0f / 30.0f), 0.8464, 1e-6);
+    EXPECT_NEAR(MotionDecayPerFrame(1.5f, 1.0f / 60.0f), 0.999, 1e-6);
+    EXPECT_EQ(MotionDecayPerFrame(-1.0f, 1.0f / 60.0f), 0.0);
+}
+
+TEST(FrameMath, PreStateAndHistorySizes) {
+    struct PreCase {
+        int rw, rh;
+        float scale;
+        int fixedW, fixedH;
+        Size expected;
+    } pre[] = {
+        {1920, 1080, 0.5f, 0, 0, {1280, 720}},
+        {1280, 720, 0.5f, 0, 0, {1280, 720}},
+        {3840, 2160, 0.5f, 0, 0, {1357, 763}},
+        {3840, 2160, 0.5f, 512, 18, {512, 18}},
+        {100, 20, 0.5f, 512, 18, {512, 18}},
+        {100, 20, 0.5f, 0, 0, {100, 20}},
+        {8, 8, 0.5f, 0, 0, {8, 8}},
+    };
+    for (const PreCase& c : pre) {
+        RenderSize r;
+        r.width = c.rw;
+        r.height = c.rh;
+        r.rawHeight = c.rh;
+        EXPECT_EQ(PreSize(r, c.scale, 1036800.0, c.fixedW, c.fixedH), c.expected) << c.rw << "x" << c.rh;
+    }
+    struct ViewCase {
+        int w, h;
+        float scale;
+        Size expected;
+    } view[] = {
+        {3840, 2160, 1.0f, {1920, 1080}},
+        {1920, 1080, 1.0f, {1920, 1080}},
+        {1920, 1080, 0.5f, {960, 540}},
+        {1, 1, 0.5f, {8, 8}},
+        {16384, 16384, 1.0f, {1440, 1440}},
+    };
+    for (const ViewCase& c : view) EXPECT_EQ(ViewportFractionSize(c.w, c.h, c.scale), c.expected) << c.w << "x" << c.h;
+}
+
+TEST(FrameMath, EchoSlotsGoNewestFirstAndRepeatTheOldest) {
+    // Write index after the capture; slots for echo 0..3.
+    struct Case {
+        int count, write;
+        int slots[4];
+    } cases[] = {
+        {2, 0, {1, 0, 0, 0}}, {2, 1, {0, 1, 1, 1}}, {4, 0, {3, 2, 1, 0}},
+        {4, 2, {1, 0, 3, 2}}, {1, 0, {0, 0, 0, 0}}, {3, 1, {0, 2, 1, 1}},
+    };
+    for (const Case& c : cases)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(EchoSlot(i, c.write, c.count), c.slots[i]) << c.count << " " << c.write << " " << i;
+}
