@@ -3,6 +3,8 @@
 // figure is the whole GPU frame on this machine's renderer.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchContext.h"
+
 #include <GL/glew.h>
 
 #include <memory>
@@ -18,11 +20,7 @@ namespace {
 
 using namespace vrk::headless;
 
-GLContext* Context() {
-    static std::string error;
-    static std::unique_ptr<GLContext> context = GLContext::Create(&error);
-    return context.get();
-}
+using vrk::bench::Context;
 
 std::string PluginPath(const std::string& name) {
 #if defined(_WIN32)
@@ -85,7 +83,9 @@ void BM_HostCopyOnly(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(BM_PluginFrame, VrkLightning, "VrkLightning")->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_PluginFrame, VrkPassThrough, "VrkPassThrough")->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HostCopyOnly)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PluginFrame, FXProbe_no_blobs, "VrkFXProbe")->Args({640, 360})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PluginFrame, BlobProbe_tracking, "VrkBlobProbe")->Args({640, 360})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostCopyOnly)->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 // what the table saves. Each iteration ends with glFinish.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchContext.h"
+
 #include <GL/glew.h>
 
 #include <memory>
@@ -19,13 +21,8 @@
 
 namespace {
 
-using vrk::headless::GLContext;
 
-GLContext* Context() {
-    static std::string error;
-    static std::unique_ptr<GLContext> context = GLContext::Create(&error);
-    return context.get();
-}
+using vrk::bench::Context;
 
 // The shipped fragment text, or the variant that computes each piece's jag per pixel.
 std::string MainFragment(const VELT_Lightning& fx, bool perPixelNoise) {

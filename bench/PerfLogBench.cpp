@@ -8,6 +8,8 @@
 // spread of the repetitions.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchContext.h"
+
 #include <GL/glew.h>
 #include <stdlib.h>
 
@@ -47,11 +49,7 @@ const fs::path& ScratchDocuments() {
     return path;
 }
 
-GLContext* Context() {
-    static std::string error;
-    static std::unique_ptr<GLContext> context = GLContext::Create(&error);
-    return context.get();
-}
+using vrk::bench::Context;
 
 void BM_LoggedFrame(benchmark::State& state) {
     const bool on = state.range(0) != 0;

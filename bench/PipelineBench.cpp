@@ -5,6 +5,8 @@
 // Run with FX_PASS_TIMES set for the frame's own GPU split per pass (one line per 30 frames).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchContext.h"
+
 #include <GL/glew.h>
 
 #include <memory>
@@ -27,11 +29,7 @@ namespace {
 
 using namespace vrk::headless;
 
-GLContext* Context() {
-    static std::string error;
-    static std::unique_ptr<GLContext> context = GLContext::Create(&error);
-    return context.get();
-}
+using vrk::bench::Context;
 
 // The lightning's shape of work: motion analysis, a 512 x 18 fixed pre table, a light main.
 class BenchEffect : public FXBase {

@@ -1,4 +1,4 @@
-// The prelude program, assembled as the GL tests and the framework assemble it, checked by the
+// The prelude program and every program the framework assembles, checked by the
 // reference GLSL front end (glslangValidator). Drivers differ in what they let through; this
 // catches GLSL that only a lenient driver accepts. Skipped when the tool is not installed.
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "effects/lightning/VELT_Lightning.h"
 #include "tests/gl/GlslEval.h"
+#include "tests/plugins/TestFXEffect.h"
 
 #ifndef VRK_GLSLANG_VALIDATOR
 #define VRK_GLSLANG_VALIDATOR ""
@@ -76,5 +78,36 @@ TEST(GlslValidate, PreludeProgramIsValidGlsl) {
         const Outcome outcome = Validate(validator, vrk::test::AssemblePreludeFragment(c.main));
         ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
         EXPECT_EQ(outcome.valid, c.valid) << c.what << ":\n" << outcome.output;
+    }
+}
+
+TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
+    const std::string validator = VRK_GLSLANG_VALIDATOR;
+    std::error_code error;
+    if (validator.empty() || !fs::exists(validator, error)) GTEST_SKIP() << "glslangValidator was not found at configure time";
+
+    VELT_Lightning lightning;
+    TestFXConfig config;
+    config.pre = config.state = true;
+    config.history = 4;
+    config.effectText =
+        "vec4 fxPre( vec2 uv ) { return preAt( uv ) + vec4( uv, 0.0, 1.0 ); }\n"
+        "vec4 fxState( vec2 uv ) { return stateAt( uv ) * 0.9 + echoAt( 1, uv ); }\n"
+        "void main() { fragColor = safePM( texture( inputTexture, i_uv ) + stateCell( fxUV ) + preCell( fxUV0 ) ); }\n";
+    TestFXEffect passes(config);
+    struct Case {
+        const char* what;
+        std::string source;
+    } cases[] = {
+        {"lightning main", lightning.BuildFragmentSource(lightning.GetFragmentCode())},
+        {"lightning pre", lightning.BuildFragmentSource(lightning.PreSource())},
+        {"framework main with motion reveal", passes.BuildFragmentSource(passes.GetFragmentCode())},
+        {"framework pre", passes.BuildFragmentSource(passes.PreSource())},
+        {"framework state", passes.BuildFragmentSource(passes.StateSource())},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Validate(validator, c.source);
+        ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
+        EXPECT_TRUE(outcome.valid) << c.what << ":\n" << outcome.output;
     }
 }
