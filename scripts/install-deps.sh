@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config
           libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
           libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libglm-dev glslang-tools
-          libopencv-imgproc-dev)
+          libopencv-imgproc-dev ffmpeg clang-14 libclang-rt-14-dev)
 if [[ "${1:-}" == "windows" ]]; then
     packages+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 xvfb xauth dpkg-dev)
 fi
