@@ -1,5 +1,213 @@
 #include "debris/DebrisLayer.h"
 
-bool DebrisLayer::EnsureDebris(int, int) { return false; }
+#include "debris/DebrisClock.h"
+#include "glsl/debris_atlas.h"
+#include "glsl/debris_draw.h"
+#include "glsl/debris_sim.h"
+#include "pipeline/PassSupport.h"
 
-void DebrisLayer::Release() {}
+using namespace debris;
+using pipeline::BindUnit;
+using pipeline::RenderTarget;
+using pipeline::TargetScope;
+using pipeline::UnbindUnits;
+
+namespace {
+
+constexpr char kBrokenFragment[] = "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = missing; }\n";
+
+// Units of the debris passes; all emptied after each pass.
+enum : GLuint { kFx = 0, kS0 = 1, kS1 = 2, kS2 = 3, kS3 = 4, kPhys = 5, kField = 6, kMotion = 7, kAtlas = 5 };
+
+}  // namespace
+
+bool DebrisLayer::BuildPrograms() {
+    const char* simText = faults_.brokenPrograms ? kBrokenFragment : vrk::glsl::debris_sim;
+    if (pipeline::BuildQuadProgram(sim_, simText) && pipeline::BuildQuadProgram(atlas_, vrk::glsl::debris_atlas) &&
+        pipeline::BuildQuadProgram(draw_, vrk::glsl::debris_draw))
+        return true;
+    sim_.FreeGLResources();
+    atlas_.FreeGLResources();
+    draw_.FreeGLResources();
+    failed_ = true;
+    return false;
+}
+
+bool DebrisLayer::StateExists() const {
+    for (const auto& set : sets_)
+        for (const RenderTarget& t : set)
+            if (!t.IsReady()) return false;
+    return true;
+}
+
+bool DebrisLayer::MakeState() {
+    // A partial set is never used: all ten are made again together.
+    ReleaseState();
+    int index = 0;
+    for (auto& set : sets_) {
+        for (int k = 0; k <= kStateTextures; ++k, ++index) {
+            const bool atlas = k == kStateTextures;
+            const bool ok = index != faults_.failTexture &&
+                            (atlas ? set[k].Initialise(kAtlasWidth, kAtlasHeight, GL_RGBA8)
+                                   : set[k].Initialise(kPieces, 1, GL_RGBA32F));
+            if (!ok) {
+                ReleaseState();
+                return false;
+            }
+        }
+    }
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (auto& set : sets_) {
+        for (RenderTarget& t : set) {
+            TargetScope scope(t);
+            pipeline::ClearTarget(t);
+        }
+    }
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    return true;
+}
+
+void DebrisLayer::ReleaseState() {
+    for (auto& set : sets_)
+        for (RenderTarget& t : set) t.Release();
+}
+
+bool DebrisLayer::EnsureDebris(int renderWidth, int renderHeight) {
+    if (renderWidth <= 0 || renderHeight <= 0) return false;
+    if (!ProgramsBuilt()) {
+        if (failed_ || !BuildPrograms()) return false;
+    }
+    if (!pipeline::AcquirePooled(target_, renderWidth, renderHeight)) return false;
+    const bool state = StateExists();
+    if (state && width_ == renderWidth && height_ == renderHeight) return true;
+    if (!state && !MakeState()) return false;
+    width_ = renderWidth;
+    height_ = renderHeight;
+    return true;
+}
+
+void DebrisLayer::Release() {
+    sim_.FreeGLResources();
+    atlas_.FreeGLResources();
+    draw_.FreeGLResources();
+    pipeline::ReleasePooled(target_);
+    ReleaseState();
+    width_ = height_ = 0;
+    failed_ = false;
+}
+
+void DebrisLayer::Render(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in) {
+    if (!target_ || !target_->target.IsReady() || !ProgramsBuilt() || !StateExists()) return;
+    const RenderTarget& fx = target_->target;
+    const float aspect = fx.GetHeight() < 1 ? 1.7778f : float(fx.GetWidth()) / float(fx.GetHeight());
+    const Material& mat = MaterialAt(in.row);
+
+    clock_ = AdvanceParticleClock(clock_, in.dt);
+    ++counter_;
+    seed_ = DebrisSeed(counter_);
+
+    Simulate(quad, in, aspect, mat);
+    UpdateAtlas(quad, aspect);
+    current_ ^= 1;
+    glViewport(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
+    Draw(quad, in, aspect, mat);
+}
+
+void DebrisLayer::Simulate(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
+                           const Material& mat) {
+    const int next = current_ ^ 1;
+    {
+        ffglex::ScopedShaderBinding program(sim_.GetGLID());
+        sim_.Set("fxTex", int(kFx));
+        sim_.Set("s0Tex", int(kS0));
+        sim_.Set("s1Tex", int(kS1));
+        sim_.Set("s2Tex", int(kS2));
+        sim_.Set("s3Tex", int(kS3));
+        sim_.Set("physTex", int(kPhys));
+        sim_.Set("fieldTex", int(kField));
+        sim_.Set("motionTex", int(kMotion));
+        sim_.Set("useMotion", in.motionTex ? 1.0f : 0.0f);
+        sim_.Set("dt", in.dt);
+        sim_.Set("seed", seed_);
+        sim_.Set("aspect", aspect);
+        sim_.Set("inertia", in.inertia);
+        sim_.Set("amount", in.amount);
+        sim_.Set("mFloor", in.ground);
+        sim_.Set("mG", mat.mG);
+        sim_.Set("mTau", mat.mTau);
+        sim_.Set("mInherit", mat.mInherit);
+        sim_.Set("mPop", mat.mPop);
+        sim_.Set("mSpin", mat.mSpin);
+        sim_.Set("mLife", mat.mLife);
+        sim_.Set("mSizeMin", mat.mSizeMin);
+        sim_.Set("mSizeMax", mat.mSizeMax);
+        sim_.Set("mSpawn", mat.mSpawn);
+        sim_.Set("mDrip", mat.mDrip);
+        sim_.Set("mTurb", mat.mTurb);
+        sim_.Set("mSizeBy", mat.mSizeBy);
+        sim_.Set("mRest", mat.mRest);
+        sim_.Set("mFric", mat.mFric);
+        sim_.Set("mCollide", in.collide * mat.mCollide);
+        BindUnit(kFx, target_->target.GetTextureID());
+        for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
+        BindUnit(kPhys, in.physTex);
+        BindUnit(kField, in.fieldTex);
+        BindUnit(kMotion, in.motionTex ? in.motionTex : in.fieldTex);
+        for (int k = 0; k < kStateTextures; ++k) {
+            sim_.Set("stage", float(k));
+            TargetScope scope(Slot(next, k));
+            quad.Draw();
+        }
+    }
+    UnbindUnits({kFx, kS0, kS1, kS2, kS3, kPhys, kField, kMotion});
+}
+
+void DebrisLayer::UpdateAtlas(const ffglex::FFGLScreenQuad& quad, float aspect) {
+    const int next = current_ ^ 1;
+    {
+        ffglex::ScopedShaderBinding program(atlas_.GetGLID());
+        atlas_.Set("fxTex", int(kFx));
+        atlas_.Set("prevAtlas", int(kAtlas));
+        atlas_.Set("s0Tex", int(kS0));
+        atlas_.Set("s2Tex", int(kS2));
+        atlas_.Set("aspect", aspect);
+        BindUnit(kFx, target_->target.GetTextureID());
+        BindUnit(kAtlas, StateTexture(current_, kStateTextures));
+        BindUnit(kS0, StateTexture(next, 0));
+        BindUnit(kS2, StateTexture(next, 2));
+        TargetScope scope(Slot(next, kStateTextures));
+        quad.Draw();
+    }
+    UnbindUnits({kFx, kAtlas, kS0, kS2});
+}
+
+void DebrisLayer::Draw(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
+                       const Material& mat) {
+    {
+        ffglex::ScopedShaderBinding program(draw_.GetGLID());
+        draw_.Set("fxTex", int(kFx));
+        draw_.Set("atlasTex", int(kAtlas));
+        draw_.Set("s0Tex", int(kS0));
+        draw_.Set("s1Tex", int(kS1));
+        draw_.Set("s2Tex", int(kS2));
+        draw_.Set("s3Tex", int(kS3));
+        draw_.Set("aspect", aspect);
+        draw_.Set("ptime", clock_);
+        draw_.Set("lastDt", in.dt);
+        draw_.Set("mLife", mat.mLife);
+        draw_.Set("mStretch", mat.mStretch);
+        draw_.Set("mExpand", mat.mExpand);
+        draw_.Set("mTwinkle", mat.mTwinkle);
+        draw_.Set("mAdditive", mat.mAdditive);
+        draw_.Set("mQuant", mat.mQuant);
+        draw_.Set("mFlutA", mat.mFlutA);
+        draw_.Set("mFlutW", mat.mFlutW);
+        draw_.Set("mShape", int(mat.mShape));
+        BindUnit(kFx, target_->target.GetTextureID());
+        BindUnit(kAtlas, StateTexture(current_, kStateTextures));
+        for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
+        quad.Draw();
+    }
+    UnbindUnits({kFx, kAtlas, kS0, kS1, kS2, kS3});
+}

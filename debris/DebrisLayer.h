@@ -1,19 +1,102 @@
-// The debris layer's entry points as the frame calls them. This is a stand-in until the
-// particle layer exists: it never takes the debris path, so the main pass draws as without
-// debris, and it holds no GL objects.
+// The debris particle layer: 96 pieces that break off the effect's own picture at the edges
+// of the moving body, fly, tumble, bounce off body, floor and frame sides, and are drawn as
+// lit pieces over (or behind) the performer.
+//
+// The whole state lives on the GPU in two sets (A, B) of four 96 x 1 RGBA32F state textures
+// and a 384 x 256 atlas; each frame reads the current set, writes the other and flips. A
+// program that fails to build keeps the layer off until Release; textures that cannot be
+// made only skip the layer for that frame.
 #pragma once
 
-#include "pipeline/RenderTarget.h"
+#include <GL/glew.h>
+
+#include <cstdint>
+
+#include "debris/Materials.h"
+#include "ffgl/ffglex/FFGLScreenQuad.h"
+#include "ffgl/ffglex/FFGLShader.h"
+#include "pipeline/TargetPool.h"
+
+namespace debris {
+
+inline constexpr int kPieces = 96;
+inline constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
+inline constexpr int kStateTextures = 4;  // S0..S3; index 4 names a set's atlas
+
+// What one debris frame reads from the frame pipeline.
+struct DebrisInputs {
+    GLuint fieldTex = 0;   // mask field: r mask, g small blur, b large blur
+    GLuint motionTex = 0;  // motion history in r; 0 without motion analysis
+    GLuint physTex = 0;    // physics field written this frame: rg body velocity (x 1.6 = uv/s)
+    float dt = 1.0f / 60.0f;
+    float amount = 0.0f;   // `Debris`
+    float collide = 1.0f;  // `Collide`
+    float ground = 1.0f;   // `Ground`
+    float inertia = 1.0f;  // `Inertia`
+    int row = kSparks;     // material row 0..9
+    GLint viewport[4] = {0, 0, 0, 0};  // the host's, restored after the offscreen stages
+};
+
+// Faults a test can inject to exercise the failure paths.
+struct DebrisFaults {
+    bool brokenPrograms = false;  // the simulation program gets a text that cannot compile
+    int failTexture = -1;         // the state texture of this creation index (0..9) is refused
+};
+
+}  // namespace debris
 
 class DebrisLayer {
 public:
-    // Whether the debris path can run this frame at the render size (makes its targets on
-    // first need). Always false for now.
+    // Whether the debris path can run this frame at the render size: builds the programs and
+    // the state on first need and takes the debris target from the shared pool.
     bool EnsureDebris(int renderWidth, int renderHeight);
     // The target the main pass draws into on the debris path; null while there is none.
-    const pipeline::RenderTarget* Target() const { return nullptr; }
-    // Simulates and composites the layer into the bound (host) framebuffer.
-    void Render() {}
-    // GL clean-up: forgets the size and the failed flag.
+    const pipeline::RenderTarget* Target() const { return target_ ? &target_->target : nullptr; }
+    // Simulates, updates the atlas, flips and composites the pieces over the debris target
+    // into the bound (host) framebuffer with the host viewport. Only after EnsureDebris
+    // returned true in this frame.
+    void Render(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in);
+    // GL clean-up: programs, target reference and textures; forgets the size and the failed
+    // flag. The counters and the current set are CPU state and carry on.
     void Release();
+
+    // Inspection.
+    bool ProgramsFailed() const { return failed_; }
+    bool ProgramsBuilt() const { return sim_.IsReady() && atlas_.IsReady() && draw_.IsReady(); }
+    bool StateExists() const;
+    int PreparedWidth() const { return width_; }
+    int PreparedHeight() const { return height_; }
+    int CurrentSet() const { return current_; }
+    // Set 0 (A) or 1 (B); k 0..3 is S0..S3, 4 the atlas. 0 while absent.
+    GLuint StateTexture(int set, int k) const { return Slot(set, k).GetTextureID(); }
+    GLuint StateFramebuffer(int set, int k) const { return Slot(set, k).GetGLID(); }
+    uint32_t FrameCounter() const { return counter_; }
+    float Clock() const { return clock_; }
+    float Seed() const { return seed_; }
+
+    void SetFaults(const debris::DebrisFaults& faults) { faults_ = faults; }
+
+private:
+    bool BuildPrograms();
+    bool MakeState();
+    void ReleaseState();
+    const pipeline::RenderTarget& Slot(int set, int k) const { return sets_[set & 1][k]; }
+    void Simulate(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
+                  const debris::Material& mat);
+    void UpdateAtlas(const ffglex::FFGLScreenQuad& quad, float aspect);
+    void Draw(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
+              const debris::Material& mat);
+
+    ffglex::FFGLShader sim_;
+    ffglex::FFGLShader atlas_;
+    ffglex::FFGLShader draw_;
+    bool failed_ = false;
+    pipeline::PooledTarget* target_ = nullptr;
+    pipeline::RenderTarget sets_[2][debris::kStateTextures + 1];
+    int current_ = 0;
+    int width_ = 0, height_ = 0;
+    uint32_t counter_ = 0;
+    float clock_ = 0.0f;
+    float seed_ = 1.0f;
+    debris::DebrisFaults faults_;
 };

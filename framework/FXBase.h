@@ -77,6 +77,9 @@ public:
     // What the last frame decided (scale, sizes, clocks, main target).
     const pipeline::FrameReport& LastFrame() const { return report_; }
     const pipeline::ScaledOutput& Scaled() const { return scaled_; }
+    // The debris layer, for inspection of its GPU state.
+    DebrisLayer& Debris() { return debris_; }
+    const DebrisLayer& Debris() const { return debris_; }
 
 protected:
     // Effect-facing switches, for the effect's constructor before SetupEffect.

@@ -3,6 +3,8 @@
 // and viewport in force whenever a hook runs or the main pass draws straight to the host.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffgl/ffglex/FFGLTextureInfo.h"
@@ -125,9 +127,10 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     BeginPassTimer(kPassMain);
     const RenderTarget* target = nullptr;
     MainTarget where = MainTarget::Host;
-    const float material = std::round(FrameParam("Material", 0.0f));
-    if (material != 0.0f && FrameParam("Debris", 0.0f) > 0.001f &&
-        debris_.EnsureDebris(f.render.width, f.render.height) && debris_.Target()) {
+    const std::optional<int> debrisRow = debris::MaterialRowFor(FrameParam("Material", 0.0f), autoDebrisMaterial_);
+    const float debrisAmount = FrameParam("Debris", 0.0f);
+    if (debrisRow && debrisAmount > 0.001f && debris_.EnsureDebris(f.render.width, f.render.height) &&
+        debris_.Target()) {
         target = debris_.Target();
         where = MainTarget::Debris;
     } else if (f.scale < 0.999f && scaled_.EnsureProgram() && scaled_.Acquire(f.render.width, f.render.height)) {
@@ -141,7 +144,20 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     if (where == MainTarget::Scaled) scaled_.Blit(quad);
 
     BeginPassTimer(kPassDebris);
-    if (where == MainTarget::Debris) debris_.Render();
+    if (where == MainTarget::Debris) {
+        debris::DebrisInputs in;
+        in.fieldTex = MaskFieldTexture();
+        in.motionTex = motionAnalysis_ ? MotionFieldTexture() : 0;
+        in.physTex = PhysicsFieldTexture();
+        in.dt = frameStep_.dt;
+        in.amount = debrisAmount;
+        in.collide = FrameParam("Collide", 1.0f);
+        in.ground = FrameParam("Ground", 1.0f);
+        in.inertia = FrameParam("Inertia", 1.0f);
+        in.row = *debrisRow;
+        std::copy(std::begin(f.viewport), std::end(f.viewport), in.viewport);
+        debris_.Render(quad, in);
+    }
 
     EndFrameTimers();
     perfLog_.FrameEnd(uint32_t(std::max(0, vpW)), uint32_t(std::max(0, vpH)), f.scale);

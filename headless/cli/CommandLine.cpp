@@ -41,6 +41,7 @@ std::optional<Command> ParseCommand(const std::string& word) {
     if (word == "info") return Command::Info;
     if (word == "render") return Command::Render;
     if (word == "bench") return Command::Bench;
+    if (word == "check") return Command::Check;
     if (word == "help" || word == "--help" || word == "-h") return Command::Help;
     return std::nullopt;
 }
@@ -55,7 +56,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
     const std::optional<Command> command = ParseCommand(args[0]);
     if (!command) {
-        *error = "unknown command \"" + args[0] + "\" (commands: info, render, bench)";
+        *error = "unknown command \"" + args[0] + "\" (commands: info, render, bench, check)";
         return std::nullopt;
     }
     line.command = *command;
@@ -74,6 +75,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             value = option.substr(equals + 1);
             option = option.substr(0, equals);
             hasValue = true;
+        }
+        if (option.rfind("--", 0) != 0 && i == 2 && line.command == Command::Render) {
+            line.inputPath = option;  // "render PLUGIN INPUT"; --input takes names starting with '-'
+            continue;
         }
         if (option.rfind("--", 0) != 0) {
             *error = "unexpected argument \"" + option + "\"";
@@ -95,10 +100,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             if (!line.frames) return bad("a frame count of at least 1");
         } else if (option == "--size") {
             if (!ParseSize(value, &line.width, &line.height)) return bad("WIDTHxHEIGHT, each 1 to 16384");
+            line.sizeGiven = true;
         } else if (option == "--fps") {
             const std::optional<double> fps = ParsePositive(value);
             if (!fps) return bad("a positive number");
             line.fps = *fps;
+            line.fpsGiven = true;
         } else if (option == "--bpm") {
             const std::optional<double> bpm = ParsePositive(value);
             if (!bpm) return bad("a positive number");
@@ -106,6 +113,37 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (option == "--param") {
             if (value.find('=') == std::string::npos) return bad("Name=value");
             line.parameters.push_back(value);
+        } else if (option == "--ramp") {
+            const size_t equals = value.find('=');
+            const size_t colon = equals == std::string::npos ? equals : value.find(':', equals + 1);
+            if (equals == 0 || colon == std::string::npos || colon == equals + 1 || colon + 1 == value.size())
+                return bad("Name=from:to");
+            line.ramps.push_back({value, value.substr(0, equals), value.substr(equals + 1, colon - equals - 1),
+                                  value.substr(colon + 1)});
+        } else if (option == "--input") {
+            if (value.empty()) return bad("a video, image sequence or image");
+            line.inputPath = value;
+        } else if (option == "--sheet") {
+            if (value.empty()) return bad("a PNG file");
+            line.sheetPath = value;
+        } else if (option == "--sheet-frames") {
+            line.sheetFrames.clear();
+            size_t from = 0;
+            for (;;) {
+                const size_t comma = value.find(',', from);
+                const std::optional<uint32_t> frame = ParseCount(value.substr(from, comma - from), 1, 100000000);
+                if (!frame) return bad("frame numbers from 1, separated by commas");
+                line.sheetFrames.push_back(*frame);
+                if (comma == std::string::npos) break;
+                from = comma + 1;
+            }
+        } else if (option == "--sheet-columns") {
+            const std::optional<uint32_t> columns = ParseCount(value, 1, 1000);
+            if (!columns) return bad("a count of at least 1");
+            line.sheetColumns = *columns;
+        } else if (option == "--ffmpeg") {
+            if (value.empty()) return bad("a program");
+            line.ffmpegProgram = value;
         } else if (option == "--out") {
             if (value.empty()) return bad("a folder");
             line.outputDir = value;
@@ -125,10 +163,19 @@ const char* UsageText() {
     return "usage:\n"
            "  vrkhost info PLUGIN [--size WxH]\n"
            "      identity and parameter table of an FFGL 2.1 plugin\n"
-           "  vrkhost render PLUGIN [--frames N] [--size WxH] [--fps F] [--bpm B]\n"
-           "                        [--param Name=value]... [--out DIR] [--every K]\n"
-           "      renders N frames (default 60, 640x360, 30 fps, 120 bpm) of the built-in clip\n"
-           "      through the plugin into DIR/frame_0001.png... (default out/), saving every K-th\n"
+           "  vrkhost render PLUGIN [INPUT] [--frames N] [--size WxH] [--fps F] [--bpm B]\n"
+           "                        [--param Name=value]... [--ramp Name=from:to]...\n"
+           "                        [--out DIR|FILE.mp4|FILE.gif|FILE.apng] [--every K]\n"
+           "                        [--sheet FILE.png] [--sheet-frames 1,30,60] [--sheet-columns C]\n"
+           "                        [--input INPUT] [--ffmpeg PROGRAM]\n"
+           "      renders INPUT (a video, an image sequence like shot_%04d.png, or one image,\n"
+           "      decoded by ffmpeg) or N frames of the built-in clip (default 60, 640x360, 30 fps,\n"
+           "      120 bpm) through the plugin into DIR/frame_0001.png... (default out/, every K-th\n"
+           "      frame) or one video file; --ramp moves a parameter from one value to another over\n"
+           "      the clip; --sheet tiles chosen frames into one PNG\n"
+           "  vrkhost check PLUGIN [--size WxH] [--frames N]\n"
+           "      conformance report: identity, function codes, parameter table, GL state across\n"
+           "      the plugin's life, 100 instance cycles without growth, frame time\n"
            "  vrkhost bench PLUGIN [--size WxH] [--frames N] [--param Name=value]...\n"
            "      mean ms per processed frame (default 100 frames), and the host's own input copy\n"
            "Parameters are named by name or display name; options also by label.\n"

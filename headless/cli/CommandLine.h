@@ -1,4 +1,4 @@
-// vrkhost's command line: "vrkhost COMMAND PLUGIN [options]".
+// vrkhost's command line: "vrkhost COMMAND PLUGIN [INPUT] [options]".
 #pragma once
 
 #include <cstdint>
@@ -8,19 +8,34 @@
 
 namespace vrk::headless::cli {
 
-enum class Command { Help, Info, Render, Bench };
+enum class Command { Help, Info, Render, Bench, Check };
+
+// "--ramp Name=from:to" as typed; resolved against the plugin's table once it is loaded.
+struct RampSetting {
+    std::string text;  // the whole "Name=from:to", for messages
+    std::string name, from, to;
+};
 
 struct CommandLine {
     Command command = Command::Help;
     std::string pluginPath;
+    std::string inputPath;  // empty: the built-in clip
     uint32_t width = 640;
     uint32_t height = 360;
-    std::optional<uint32_t> frames;  // render: 60, bench: 100 when not given
+    bool sizeGiven = false;  // an input keeps its own size unless --size is given
+    std::optional<uint32_t> frames;  // render: 60 or the input's length, bench: 100, check: 10
     double fps = 30.0;
+    bool fpsGiven = false;  // an input video keeps its own rate unless --fps is given
     double bpm = 120.0;
     std::vector<std::string> parameters;  // "Name=value", in order given
+    std::vector<RampSetting> ramps;
+    // A folder for a PNG sequence, or a .mp4/.mov/.mkv, .gif or .apng file.
     std::string outputDir = "out";
     uint32_t every = 1;
+    std::string sheetPath;            // contact sheet PNG; empty: none
+    std::vector<uint32_t> sheetFrames;  // 1-based; empty: evenly spread over the clip
+    uint32_t sheetColumns = 0;          // 0: chosen from the count
+    std::string ffmpegProgram = "ffmpeg";
 
     uint32_t FramesOr(uint32_t fallback) const { return frames.value_or(fallback); }
 };

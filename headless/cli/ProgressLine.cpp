@@ -1,9 +1,15 @@
 #include "headless/cli/ProgressLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace vrk::headless::cli {
+
+std::string ProgressBar(uint64_t done, uint64_t total, size_t width) {
+    const size_t filled = total == 0 ? width : static_cast<size_t>(std::min<uint64_t>(done, total) * width / total);
+    return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
+}
 
 std::string FormatProgress(uint64_t done, uint64_t total, double elapsedSeconds) {
     char text[128];
@@ -27,7 +33,8 @@ void ProgressLine::Update(uint64_t done) {
     const auto now = std::chrono::steady_clock::now();
     if (done < total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
     lastDraw_ = now;
-    const std::string text = FormatProgress(done, total_, std::chrono::duration<double>(now - start_).count());
+    const std::string text = ProgressBar(done, total_, kBarWidth) + " " +
+                             FormatProgress(done, total_, std::chrono::duration<double>(now - start_).count());
     // Pad over the remains of a longer previous line.
     const size_t pad = lastWidth_ > text.size() ? lastWidth_ - text.size() : 0;
     out_ << '\r' << text << std::string(pad, ' ') << std::flush;

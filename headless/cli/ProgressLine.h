@@ -1,4 +1,4 @@
-// The "frame k/N, fps, time left" line of a render, redrawn in place with \r. Silent when the
+// The "[####....] frame k/N, fps, time left" line of a render, redrawn in place with \r. Silent when the
 // output is not a terminal, so logs and pipes get only the summary.
 #pragma once
 
@@ -9,11 +9,14 @@
 
 namespace vrk::headless::cli {
 
+// "[#####...............]": `width` cells, filled in proportion to done / total.
+std::string ProgressBar(uint64_t done, uint64_t total, size_t width);
 // "frame 12/60  24.1 fps  2 s left"
 std::string FormatProgress(uint64_t done, uint64_t total, double elapsedSeconds);
 
 class ProgressLine {
 public:
+    static constexpr size_t kBarWidth = 24;
     ProgressLine(std::ostream& out, bool enabled, uint64_t total);
     void Update(uint64_t done);  // at most ~10 redraws a second, and always the last frame
     void Finish();               // clears the line so the summary starts on a clean one

@@ -1,12 +1,17 @@
-// vrkhost render: the built-in clip through the plugin, frame by frame, as a VJ host plays it.
+// vrkhost render: a clip through the plugin, frame by frame, as a VJ host plays it. The clip is
+// a file decoded by ffmpeg or the built-in one; the result is a PNG sequence or a video file.
 #include "headless/BeatClock.h"
+#include "headless/MediaFiles.h"
 #include "headless/PngWriter.h"
 #include "headless/SyntheticClip.h"
 #include "headless/cli/Commands.h"
+#include "headless/cli/ContactSheet.h"
 #include "headless/cli/HostSession.h"
 #include "headless/cli/ProgressLine.h"
+#include "headless/cli/RampPlan.h"
 #include "headless/cli/SessionSteps.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +19,8 @@
 
 namespace vrk::headless::cli {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr uint32_t kDefaultFrames = 60;
 
@@ -23,6 +30,25 @@ std::string FrameFileName(uint64_t frame) {
     return name;
 }
 
+// Everything written so far, removed again unless the render completes.
+class PartialOutputs {
+public:
+    ~PartialOutputs() {
+        if (kept_) return;
+        if (writer_) writer_->Abort();
+        std::error_code ec;
+        for (const fs::path& path : files_) fs::remove(path, ec);
+    }
+    void Add(fs::path path) { files_.push_back(std::move(path)); }
+    void SetWriter(MediaWriter* writer) { writer_ = writer; }
+    void Keep() { kept_ = true; }
+
+private:
+    std::vector<fs::path> files_;
+    MediaWriter* writer_ = nullptr;
+    bool kept_ = false;
+};
+
 }  // namespace
 
 int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Terminal terminal) {
@@ -31,13 +57,32 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
         return 1;
     };
     std::string error;
-    std::error_code ec;
-    std::filesystem::create_directories(line.outputDir, ec);
-    if (ec) return fail("cannot create output folder " + line.outputDir + ": " + ec.message());
 
+    // The input decides size, rate and length unless the command line does.
+    std::unique_ptr<MediaReader> reader;
+    uint32_t width = line.width, height = line.height;
+    double fps = line.fps;
+    uint32_t frames = line.FramesOr(kDefaultFrames);
+    if (!line.inputPath.empty()) {
+        reader = MediaReader::Open(line.ffmpegProgram, line.inputPath, line.sizeGiven ? line.width : 0,
+                                   line.sizeGiven ? line.height : 0, line.frames.value_or(0), &error);
+        if (!reader) return fail(error);
+        width = reader->Width();
+        height = reader->Height();
+        if (!line.fpsGiven && reader->Info().fps > 0.0) fps = reader->Info().fps;
+        if (!reader->Info().still && reader->Info().frames > 0)
+            frames = static_cast<uint32_t>(std::min<uint64_t>(line.FramesOr(UINT32_MAX), reader->Info().frames));
+    }
+    const std::vector<uint32_t> sheetFrames = SheetFrameNumbers(line.sheetFrames, frames);
+    for (uint32_t number : sheetFrames)
+        if (number > frames)
+            return fail("contact sheet frame " + std::to_string(number) + " is past the clip's " +
+                        std::to_string(frames) + " frames");
+
+    const OutputKind kind = OutputKindFor(line.outputDir);
     HostSettings settings;
-    settings.width = line.width;
-    settings.height = line.height;
+    settings.width = width;
+    settings.height = height;
     std::unique_ptr<HostSession> session = HostSession::Open(line.pluginPath, settings, &error);
     if (!session) return fail(error);
     HostDriver& driver = session->Driver();
@@ -49,44 +94,89 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
     const std::string pluginName = driver.Identity().value_or(PluginIdentity{}).name;
     const bool sendTime = driver.HasCapability(FF_CAP_SET_TIME);
     if (!driver.Instantiate(&error)) return failAfterCalls(error);
-    if (!ApplyParameterSettings(driver, driver.Parameters(), line.parameters, &error)) return failAfterCalls(error);
+    const std::vector<ParameterInfo> table = driver.Parameters();
+    if (!ApplyParameterSettings(driver, table, line.parameters, &error)) return failAfterCalls(error);
+    const std::optional<std::vector<Ramp>> ramps = ResolveRamps(table, line.ramps, &error);
+    if (!ramps) return failAfterCalls(error);
 
-    const uint32_t frames = line.FramesOr(kDefaultFrames);
-    const SyntheticClip clip(line.width, line.height, line.fps);
-    std::vector<uint8_t> picture(size_t{line.width} * line.height * 4);
+    // Files appear only once everything before them has worked.
+    std::unique_ptr<MediaWriter> writer;  // outlives `partial`, which may abort it
+    PartialOutputs partial;
+    if (kind == OutputKind::PngSequence) {
+        std::error_code ec;
+        fs::create_directories(line.outputDir, ec);
+        if (ec) return failAfterCalls("cannot create output folder " + line.outputDir + ": " + ec.message());
+    } else {
+        writer = MediaWriter::Open(line.ffmpegProgram, line.outputDir, kind, width, height, fps, &error);
+        if (!writer) return failAfterCalls(error);
+        partial.SetWriter(writer.get());
+    }
+    std::unique_ptr<ContactSheet> sheet;
+    if (!line.sheetPath.empty())
+        sheet = std::make_unique<ContactSheet>(width, height, sheetFrames.size(), line.sheetColumns);
+
+    const SyntheticClip clip(width, height, fps);
+    std::vector<uint8_t> picture(size_t{width} * height * 4);
     ProgressLine progress(out, terminal.showProgress, frames);
+    const auto failDuringFrames = [&](const std::string& message) {
+        progress.Finish();
+        return failAfterCalls(message);
+    };
     const auto start = std::chrono::steady_clock::now();
-    uint32_t saved = 0;
+    uint32_t saved = 0, done = 0;
     for (uint32_t k = 0; k < frames; ++k) {
-        const double seconds = static_cast<double>(k) / line.fps;
-        clip.RenderFrame(k, picture.data());
+        if (!reader) {
+            clip.RenderFrame(k, picture.data());
+        } else if (!(reader->Info().still && k > 0) && !reader->ReadFrame(picture.data())) {
+            if (!reader->Finish(&error)) return failDuringFrames(error);
+            break;  // shorter than ffprobe counted: the render ends with the input
+        }
         driver.UploadInput(picture.data());
+        const double seconds = static_cast<double>(k) / fps;
         if (sendTime) driver.SetTime(seconds);
         driver.SetBeatInfo(static_cast<float>(line.bpm), BarPhaseAt(seconds, line.bpm));
-        if (!driver.ProcessFrame()) {
-            progress.Finish();
-            return failAfterCalls("plugin failed to process frame " + std::to_string(k + 1) + " (code 17 failed)");
-        }
-        if (k % line.every == 0) {
+        for (const Ramp& ramp : *ramps)
+            if (!driver.SetParameter(ramp.index, RampValueAt(ramp, k, frames)))
+                return failDuringFrames("plugin refused a ramp value on frame " + std::to_string(k + 1) +
+                                        " (set parameter, code 8, failed)");
+        if (!driver.ProcessFrame())
+            return failDuringFrames("plugin failed to process frame " + std::to_string(k + 1) + " (code 17 failed)");
+        const bool onSheet = sheet && std::find(sheetFrames.begin(), sheetFrames.end(), k + 1) != sheetFrames.end();
+        const bool savePng = kind == OutputKind::PngSequence && k % line.every == 0;
+        if (writer || savePng || onSheet) {
             const std::vector<uint8_t> result = driver.Output().ReadRgba8();
-            const std::string path = (std::filesystem::path(line.outputDir) / FrameFileName(k + 1)).string();
-            if (!WritePngRgba8(path, line.width, line.height, result.data(), &error)) {
-                progress.Finish();
-                return failAfterCalls(error);
+            if (writer && !writer->WriteFrame(result.data(), &error)) return failDuringFrames(error);
+            if (savePng) {
+                const fs::path path = fs::path(line.outputDir) / FrameFileName(k + 1);
+                partial.Add(path);
+                if (!WritePngRgba8(path.string(), width, height, result.data(), &error)) return failDuringFrames(error);
+                ++saved;
             }
-            ++saved;
+            for (size_t slot = 0; onSheet && slot < sheetFrames.size(); ++slot)
+                if (sheetFrames[slot] == k + 1) sheet->Place(slot, result.data());
         }
+        ++done;
         progress.Update(k + 1);
+    }
+    if (reader && done == frames && !reader->Finish(&error)) return failDuringFrames(error);
+    if (writer && !writer->Finish(&error)) return failDuringFrames(error);
+    if (sheet) {
+        partial.Add(line.sheetPath);
+        if (!sheet->Write(line.sheetPath, &error)) return failDuringFrames(error);
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     progress.Finish();
+    partial.Keep();
     session->Close();
 
+    const std::string source = reader ? line.inputPath : std::string("the built-in clip");
+    std::string written = kind == OutputKind::PngSequence ? std::to_string(saved) + " PNGs in " + line.outputDir
+                                                          : std::string(OutputKindName(kind)) + " " + line.outputDir;
+    if (sheet) written += ", contact sheet " + line.sheetPath;
     char summary[256];
-    std::snprintf(summary, sizeof summary, "rendered %u frames at %ux%u through %s in %.2f s (%.1f fps), %u PNGs in %s",
-                  frames, line.width, line.height, pluginName.c_str(), elapsed,
-                  elapsed > 0.0 ? frames / elapsed : 0.0, saved, line.outputDir.c_str());
-    out << summary << "\n";
+    std::snprintf(summary, sizeof summary, "rendered %u frames at %ux%u through %s in %.2f s (%.1f fps), ", done, width,
+                  height, pluginName.c_str(), elapsed, elapsed > 0.0 ? done / elapsed : 0.0);
+    out << summary << written << " (from " << source << ")\n";
     if (const size_t count = ReportViolations(driver.Violations(), err); count > 0)
         return fail("plugin left GL state changed or broke a call convention " + std::to_string(count) + " time(s)");
     return 0;

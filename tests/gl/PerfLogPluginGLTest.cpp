@@ -72,7 +72,13 @@ TEST(PerfLogPlugin, MarkerSwitchesEveryInstanceOnAndOff) {
         }
     };
 
-    renderFor(std::chrono::milliseconds(5600));
+    // The first line of each instance is due five seconds into its log; a loaded machine may
+    // take longer to get there, so render until both have written (the next lines would only
+    // come five seconds later).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    renderFor(std::chrono::milliseconds(4800));
+    while (Lines(folder / "perf.log").size() < 2 && std::chrono::steady_clock::now() < deadline)
+        renderFor(std::chrono::milliseconds(50));
     std::vector<std::string> lines = Lines(folder / "perf.log");
     std::string all;
     for (const std::string& line : lines) all += line + "\n";

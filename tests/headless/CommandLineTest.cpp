@@ -86,7 +86,46 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"render", "p.so", "--param", "Speed"}, "Name=value"},
                       BadCase{{"render", "p.so", "--loop"}, "--loop needs a value"},
                       BadCase{{"render", "p.so", "--loop", "1"}, "unknown option --loop"},
-                      BadCase{{"render", "p.so", "extra"}, "unexpected argument \"extra\""}));
+                      BadCase{{"render", "p.so", "in.mp4", "extra"}, "unexpected argument \"extra\""},
+                      BadCase{{"info", "p.so", "in.mp4"}, "unexpected argument \"in.mp4\""},
+                      BadCase{{"render", "p.so", "--ramp", "Length=0.2"}, "Name=from:to"},
+                      BadCase{{"render", "p.so", "--ramp", "=0.2:1"}, "Name=from:to"},
+                      BadCase{{"render", "p.so", "--ramp", "Length=:1"}, "Name=from:to"},
+                      BadCase{{"render", "p.so", "--ramp", "Length=0.2:"}, "Name=from:to"},
+                      BadCase{{"render", "p.so", "--sheet-frames", "1,,3"}, "frame numbers"},
+                      BadCase{{"render", "p.so", "--sheet-frames", "0"}, "frame numbers"},
+                      BadCase{{"render", "p.so", "--sheet-columns", "0"}, "--sheet-columns"}));
+
+TEST(CommandLineTest, InputRampsSheetAndFfmpeg) {
+    std::string error;
+    const std::optional<CommandLine> line =
+        Parse({"render", "p.so", "clip.mp4", "--ramp", "Length=0.2:1.0", "--ramp=Material=Glass:Ice:Cube",
+               "--sheet", "s.png", "--sheet-frames", "1,30,60", "--sheet-columns", "2", "--ffmpeg", "/opt/ffmpeg"},
+              &error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->inputPath, "clip.mp4");
+    EXPECT_FALSE(line->sizeGiven);
+    EXPECT_FALSE(line->fpsGiven);
+    ASSERT_EQ(line->ramps.size(), 2u);
+    EXPECT_EQ(line->ramps[0].name, "Length");
+    EXPECT_EQ(line->ramps[0].from, "0.2");
+    EXPECT_EQ(line->ramps[0].to, "1.0");
+    // Split at the first colon after the name: a label may contain colons only at its end.
+    EXPECT_EQ(line->ramps[1].from, "Glass");
+    EXPECT_EQ(line->ramps[1].to, "Ice:Cube");
+    EXPECT_EQ(line->sheetPath, "s.png");
+    EXPECT_EQ(line->sheetFrames, (std::vector<uint32_t>{1, 30, 60}));
+    EXPECT_EQ(line->sheetColumns, 2u);
+    EXPECT_EQ(line->ffmpegProgram, "/opt/ffmpeg");
+
+    // A name starting with '-' can only come through --input.
+    const std::optional<CommandLine> dashed = Parse({"render", "p.so", "--input", "-clip.mp4", "--size", "8x8", "--fps", "25"}, &error);
+    ASSERT_TRUE(dashed) << error;
+    EXPECT_EQ(dashed->inputPath, "-clip.mp4");
+    EXPECT_TRUE(dashed->sizeGiven);
+    EXPECT_TRUE(dashed->fpsGiven);
+    EXPECT_EQ(Parse({"check", "p.so"}, &error)->command, Command::Check);
+}
 
 }  // namespace
 }  // namespace vrk::headless::cli

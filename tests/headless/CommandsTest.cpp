@@ -1,6 +1,5 @@
 // vrkhost's commands end to end with the test plugins: exit codes, error lines, files written.
-#include "GLTestContext.h"
-#include "headless/cli/Commands.h"
+#include "CommandFixture.h"
 
 #include <filesystem>
 #include <sstream>
@@ -10,39 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CommandsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The commands make their own context; skip where none can be made.
-        std::string error;
-        if (!GLContext::Create(&error)) GTEST_SKIP() << "no GL context: " << error;
-        dir_ = fs::temp_directory_path() / ("vrkhost_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    int Run(std::vector<std::string> args) {
-        out_.str("");
-        err_.str("");
-        std::string error;
-        const std::optional<CommandLine> line = ParseCommandLine(args, &error);
-        if (!line) {
-            err_ << error;
-            return 2;
-        }
-        switch (line->command) {
-            case Command::Info: return RunInfo(*line, out_, err_);
-            case Command::Render: return RunRender(*line, out_, err_, Terminal{false});
-            case Command::Bench: return RunBench(*line, out_, err_);
-            case Command::Help: return 0;
-        }
-        return 2;
-    }
-
-    fs::path dir_;
-    std::ostringstream out_, err_;
-};
+using CommandsTest = CommandFixture;
 
 TEST_F(CommandsTest, RenderWritesEveryKthFrameAndASummary) {
     ASSERT_EQ(Run({"render", VRK_FAKE_PLUGIN, "--frames", "5", "--size", "32x16", "--every", "2", "--out",
@@ -78,11 +45,9 @@ TEST_P(RenderFailureTest, ExitsNonZeroWithOneClearLine) {
                                   "--size", "16x16", "--out", dir_.string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(Run(args), 1);
-    std::string err = err_.str();
-    ASSERT_FALSE(err.empty());
-    ASSERT_EQ(err.back(), '\n');
-    err.pop_back();
-    EXPECT_EQ(err.substr(err.rfind('\n') + 1), c.errorLine) << err;
+    ASSERT_FALSE(err_.str().empty());
+    EXPECT_EQ(err_.str().back(), '\n');
+    EXPECT_EQ(LastErrorLine(), c.errorLine) << err_.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(

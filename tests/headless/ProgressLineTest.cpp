@@ -14,6 +14,14 @@ TEST(ProgressLineTest, FormatsFramesRateAndTimeLeft) {
     EXPECT_EQ(FormatProgress(1, 3, 4.0), "frame 1/3  0.2 fps  8 s left");
 }
 
+TEST(ProgressLineTest, BarFillsInProportion) {
+    EXPECT_EQ(ProgressBar(0, 60, 10), "[..........]");
+    EXPECT_EQ(ProgressBar(30, 60, 10), "[#####.....]");
+    EXPECT_EQ(ProgressBar(59, 60, 10), "[#########.]");
+    EXPECT_EQ(ProgressBar(60, 60, 10), "[##########]");
+    EXPECT_EQ(ProgressBar(70, 60, 4), "[####]");
+}
+
 TEST(ProgressLineTest, SilentWhenNotATerminal) {
     std::ostringstream out;
     ProgressLine line(out, false, 3);
@@ -29,7 +37,7 @@ TEST(ProgressLineTest, RedrawsInPlaceAndClearsAtTheEnd) {
     line.Finish();
     const std::string text = out.str();
     EXPECT_EQ(text.front(), '\r');
-    EXPECT_NE(text.find("frame 2/2"), std::string::npos);
+    EXPECT_NE(text.find("[" + std::string(ProgressLine::kBarWidth, '#') + "] frame 2/2"), std::string::npos);
     EXPECT_EQ(text.back(), '\r');
     EXPECT_EQ(text.find('\n'), std::string::npos);
 }

@@ -2,6 +2,8 @@
 // alone. Parameters: "Mode" (Copy input / Fill / Clock), "Fill_Red" (shown as "Fill Red") and
 // "Leak", which makes process leave one piece of GL state changed.
 // Built with FAKE_FAULTY it refuses to instantiate and writes past the display-name buffer.
+// Built with FAKE_LEAKY it keeps every instance's GL objects and 128 KB of memory after
+// deinstantiate, and gives Fill_Red a default outside its range.
 #include "FakeRenderer.h"
 #include "ffgl/FFGLAbi.h"
 
@@ -16,7 +18,11 @@ enum Param : FFUInt32 { kMode, kFillRed, kLeak, kParamCount };
 const char* const kNames[kParamCount] = {"Mode", "Fill_Red", "Leak"};
 const char* const kDisplayNames[kParamCount] = {"Mode", "Fill Red", "Leak"};
 const char* const kModeLabels[] = {"Copy input", "Fill", "Clock"};
+#if defined(FAKE_LEAKY)
+constexpr float kDefaults[kParamCount] = {0.0f, 1.5f, 0.0f};
+#else
 constexpr float kDefaults[kParamCount] = {0.0f, 0.25f, 0.0f};
+#endif
 
 PluginInfoStruct g_info = [] {
     PluginInfoStruct info{};
@@ -133,7 +139,11 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, Instance* instance) {
     if (instance == nullptr) return Fail();
     switch (code) {
         case FF_DEINSTANTIATE_GL:
+#if defined(FAKE_LEAKY)
+            std::memset(new char[128 * 1024], 1, 128 * 1024);  // touched, so it stays resident
+#else
             instance->renderer.ReleaseGL();
+#endif
             delete instance;
             return FFAnswerU32(FF_SUCCESS);
         case FF_SET_PARAMETER: {
