@@ -25,6 +25,7 @@ still origin-auto --param "Origin=Auto (person)"
 still origin-manual --param Origin=Manual --param Origin_X=0.15 --param Origin_Y=0.85
 still studio3d-off --param Studio_3D=0
 still studio3d-on --param Studio_3D=1
-# Material stills go here once the debris materials are finished, for example:
-# still material-sparks --param Material=Sparks
+still material-sparks --param Material=Sparks
+still material-solid --param Material=Solid
+still material-water --param Material=Water
 ls -l docs/*.png
