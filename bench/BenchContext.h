@@ -1,4 +1,5 @@
-// The benchmarks' shared headless GL context, made current on first use.
+// What the GL benchmarks share: the headless context, made current on first use, and where the
+// built plugins are.
 #pragma once
 
 #include <memory>
@@ -14,5 +15,15 @@ inline headless::GLContext* Context() {
     static std::unique_ptr<headless::GLContext> context = headless::GLContext::Create(&error);
     return context.get();
 }
+
+#if defined(VRK_PLUGIN_DIR)
+inline std::string PluginPath(const std::string& name) {
+#if defined(_WIN32)
+    return std::string(VRK_PLUGIN_DIR) + "/" + name + ".dll";
+#else
+    return std::string(VRK_PLUGIN_DIR) + "/" + name + ".so";
+#endif
+}
+#endif
 
 }  // namespace vrk::bench

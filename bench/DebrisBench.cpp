@@ -19,13 +19,7 @@ namespace {
 
 using namespace vrk::headless;
 
-std::string PluginPath(const std::string& name) {
-#if defined(_WIN32)
-    return std::string(VRK_PLUGIN_DIR) + "/" + name + ".dll";
-#else
-    return std::string(VRK_PLUGIN_DIR) + "/" + name + ".so";
-#endif
-}
+using vrk::bench::PluginPath;
 
 void BM_LightningDebris(benchmark::State& state, float material) {
     if (!vrk::bench::Context()) return state.SkipWithError("no GL context");

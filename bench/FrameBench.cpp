@@ -22,13 +22,7 @@ using namespace vrk::headless;
 
 using vrk::bench::Context;
 
-std::string PluginPath(const std::string& name) {
-#if defined(_WIN32)
-    return std::string(VRK_PLUGIN_DIR) + "/" + name + ".dll";
-#else
-    return std::string(VRK_PLUGIN_DIR) + "/" + name + ".so";
-#endif
-}
+using vrk::bench::PluginPath;
 
 HostSettings Settings(benchmark::State& state) {
     HostSettings settings;

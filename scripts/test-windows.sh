@@ -29,6 +29,12 @@ linux_plugin=$linux/plugins/VrkLightning.so
 linux_host=$linux/bin/vrkhost
 out=$win/test-frames
 
+# Both renders must see the same effect time for the same frame: the demo clock follows the
+# host's frame times instead of each machine's wall clock. A manual origin keeps the bolts
+# independent of when the blob read-back happens to arrive on each side.
+export FX_DEMO_CLOCK=1
+render_args=(--size "$size" --frames "$frames" --every "$every" --param Origin=Manual)
+
 # shellcheck source-path=SCRIPTDIR/..
 source "$root/tests/windows/wine-session.sh"
 trap wine_session_stop EXIT
@@ -106,7 +112,7 @@ if ((linux_ok)); then
         { fail "Linux host: info"; cat "$out/linux/info.txt"; linux_ok=0; }
 fi
 if ((linux_ok)); then
-    "$linux_host" render "$linux_plugin" --size "$size" --frames "$frames" --every "$every" --out "$out/linux" ||
+    "$linux_host" render "$linux_plugin" "${render_args[@]}" --out "$out/linux" ||
         { fail "Linux host: render"; linux_ok=0; }
 fi
 
@@ -145,7 +151,7 @@ else
     fail "info under Wine"
 fi
 
-if wine_run 600 "$host_exe" render "$(wine_path "$dll")" --size "$size" --frames "$frames" --every "$every" \
+if wine_run 600 "$host_exe" render "$(wine_path "$dll")" "${render_args[@]}" \
         --out "$(wine_path "$out/windows")"; then
     pass "render under Wine"
     if ((linux_ok)); then
