@@ -2,11 +2,41 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 namespace vrk::headless {
+
+namespace {
+
+// Names are handed out counting up, and some drivers do not reuse freed ones for a long time, so
+// a fixed bound misses objects after many creations. A fresh name of each kind shows how high
+// names have gone; it is freed again at once and never becomes an object.
+GLuint HighestNameInUse() {
+    GLuint highest = 0;
+    const auto probe = [&](auto gen, auto del) {
+        GLuint name = 0;
+        gen(1, &name);
+        del(1, &name);
+        highest = std::max(highest, name);
+    };
+    probe(glGenTextures, glDeleteTextures);
+    probe(glGenFramebuffers, glDeleteFramebuffers);
+    probe(glGenRenderbuffers, glDeleteRenderbuffers);
+    probe(glGenBuffers, glDeleteBuffers);
+    probe(glGenVertexArrays, glDeleteVertexArrays);
+    probe(glGenSamplers, glDeleteSamplers);
+    probe(glGenQueries, glDeleteQueries);
+    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);  // programs and shaders share their names
+    glDeleteShader(shader);
+    return std::max(highest, shader);
+}
+
+}  // namespace
 
 GLObjectCensus GLObjectCensus::Take() {
     GLObjectCensus c;
-    for (GLuint id = 1; id <= kHighestName; ++id) {
+    const GLuint bound = std::max<GLuint>(kHighestName, HighestNameInUse() + kHighestName);
+    for (GLuint id = 1; id <= bound; ++id) {
         if (glIsTexture(id)) c.textures.push_back(id);
         if (glIsFramebuffer(id)) c.framebuffers.push_back(id);
         if (glIsRenderbuffer(id)) c.renderbuffers.push_back(id);

@@ -1,5 +1,5 @@
 // Live GL object names of each kind in the current context. GL gives no list of live objects,
-// so names up to a bound are asked about one by one; implementations hand out small names first.
+// so names are asked about one by one, up to past the highest name handed out so far.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 namespace vrk::headless {
 
 struct GLObjectCensus {
-    static constexpr uint32_t kHighestName = 4096;
+    static constexpr uint32_t kHighestName = 4096;  // names asked about past the highest in use
 
     std::vector<uint32_t> textures, framebuffers, renderbuffers, buffers, programs, shaders, vertexArrays, samplers,
         queries;
