@@ -12,28 +12,17 @@
 #include <vector>
 
 #include "ffgl/FFGLAbi.h"
+#include "fuzz/FuzzValues.h"
 
 FFGL_EXPORT FFMixed FFGL_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instance);
 
 namespace {
 
+using vrk::fuzz::AnyFloat;
+using vrk::fuzz::AnyIndex;
+
 constexpr FFUInt32 kCodes[] = {0,  2,  4,  5,  6,  7,  8,  9,  10, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 31, 32,
                                33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51};
-
-float AnyFloat(FuzzedDataProvider& in) {
-    switch (in.ConsumeIntegralInRange<int>(0, 6)) {
-        case 0: return std::numeric_limits<float>::quiet_NaN();
-        case 1: return std::numeric_limits<float>::infinity();
-        case 2: return -std::numeric_limits<float>::infinity();
-        case 3: return 1e30f;
-        case 4: return float(in.ConsumeIntegralInRange<int>(-3, 40));
-        default: return in.ConsumeFloatingPoint<float>();
-    }
-}
-
-FFUInt32 AnyIndex(FuzzedDataProvider& in) {
-    return in.ConsumeBool() ? in.ConsumeIntegralInRange<FFUInt32>(0, 40) : in.ConsumeIntegral<FFUInt32>();
-}
 
 // Storage for one call's input: every block is allocated at exactly its size.
 struct CallInput {
@@ -74,7 +63,7 @@ FFMixed MakeInput(FFUInt32 code, FuzzedDataProvider& in, CallInput& storage) {
         }
         case 20: {
             auto* t = storage.Make<double>();
-            *t = in.ConsumeBool() ? std::numeric_limits<double>::quiet_NaN() : in.ConsumeFloatingPoint<double>();
+            *t = vrk::fuzz::AnyTime(in);
             return FFAnswerPtr(t);
         }
         case 35:

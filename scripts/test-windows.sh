@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows checks: cross-builds the DLL and host, inspects what the DLL exports and imports,
 # then runs the Windows host under Wine on a private Xvfb display and compares its frames with
-# the Linux build's frames of the same plugin, and runs the performance log's Windows checks.
+# the Linux build's frames of the same plugin, runs the host's conformance check (instance cycles
+# with live GL objects and memory counted) and the performance log's Windows checks.
 #   scripts/test-windows.sh
 # The reference frames come from the Linux build in build/ (bin/vrkhost, plugins/VrkLightning.so),
 # whose two targets are brought up to date first (configured with defaults if build/ is new).
@@ -165,6 +166,18 @@ if wine_run 600 "$host_exe" render "$(wine_path "$dll")" "${render_args[@]}" \
     fi
 else
     fail "render under Wine"
+fi
+
+echo "== conformance check under Wine"
+# Function codes, parameter table, state contract and 100 instance cycles counted for live GL
+# objects and memory growth, on WGL; a wide picture keeps its analysis fields small.
+if wine_run 600 "$host_exe" check "$(wine_path "$dll")" --size 160x30 --frames 10 >"$out/windows/check.txt" 2>&1; then
+    sed -i 's/\r$//' "$out/windows/check.txt"
+    pass "conformance check under Wine ($(grep -m1 'live GL objects' "$out/windows/check.txt" | sed 's/^ *ok *//'))"
+else
+    sed -i 's/\r$//' "$out/windows/check.txt"
+    grep -v '^  ok' "$out/windows/check.txt"
+    fail "conformance check under Wine"
 fi
 
 echo "== performance-log paths under Wine"

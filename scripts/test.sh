@@ -19,14 +19,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRK_SANITIZE=addres
 cmake --build build-asan
 ctest --test-dir build-asan -L nogl --output-on-failure
 
-echo "== plugMain fuzzing without a GL context (a short run; README has the long one)"
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRK_BUILD_FUZZERS=ON \
-      -DVRK_SANITIZE=address,undefined -DVRK_BUILD_TESTS=OFF -DVRK_BUILD_BENCH=OFF -DVRK_BUILD_HEADLESS=OFF >/dev/null
-cmake --build build-fuzz --target plugmain_fuzzer
-fuzz_corpus=$(mktemp -d)
-trap 'rm -rf "$fuzz_corpus"' EXIT
-cp fuzz/corpus/plugmain/* "$fuzz_corpus/"
-build-fuzz/fuzz/plugmain_fuzzer -runs=20000 -max_len=1024 -seed=1 "$fuzz_corpus" 2>&1 | tail -n 2
+echo "== Fuzzing, short runs (README has the long ones)"
+scripts/fuzz.sh plugmain -runs=20000 -seed=1
+scripts/fuzz.sh plugmain_gl -runs=60 -seed=1 -max_total_time=300
 
 if [[ -z "${VRK_SKIP_WINDOWS:-}" && -x scripts/test-windows.sh ]]; then
     echo "== Windows DLL"

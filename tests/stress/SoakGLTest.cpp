@@ -92,7 +92,7 @@ TEST(Soak, RandomAutomationResizesAndMaterialSwitchingKeepEveryFrameValid) {
             lastChanges += "size=" + std::to_string(w) + "x" + std::to_string(h) + " ";
             ++resizes;
         }
-        if (unit(rng) < 0.002f) {  // a host reloading the effect keeps nothing of the old instance
+        if (unit(rng) < 0.005f) {  // a host reloading the effect keeps nothing of the old instance
             ASSERT_TRUE(host.Deinstantiate());
             ASSERT_TRUE(host.Instantiate(&error)) << error;
             ++reinstantiations;
