@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 target=${1:?"which target: plugmain or plugmain_gl"}
 shift
 case "$target" in
-    plugmain) max_len=1024 ;;
-    plugmain_gl) max_len=256 ;;
+    plugmain) flags=(-max_len=1024) ;;
+    # Each input is a whole session: long inputs from the start, not grown slowly.
+    plugmain_gl) flags=(-max_len=256 -len_control=0) ;;
     *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 
@@ -24,5 +25,5 @@ trap 'rm -rf "$corpus"' EXIT
 cp "fuzz/corpus/$target/"* "$corpus/"
 mkdir -p build-fuzz/findings
 # libFuzzer's progress lines ("#123 NEW ...") are left out; reports and the summary stay.
-"build-fuzz/fuzz/${target}_fuzzer" -max_len="$max_len" -artifact_prefix=build-fuzz/findings/ "$@" "$corpus" 2>&1 |
+"build-fuzz/fuzz/${target}_fuzzer" "${flags[@]}" -artifact_prefix=build-fuzz/findings/ "$@" "$corpus" 2>&1 |
     grep -v '^#[0-9]'
