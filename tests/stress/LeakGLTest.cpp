@@ -55,7 +55,7 @@ uint32_t MaterialIndex(vrk::headless::HostDriver& host) {
     return material != nullptr ? material->index : 0;
 }
 
-// One host-like life of an instance: create, automate, run frames, resize, destroy.
+// One host-like life of an instance: create, automate, run frames, destroy.
 void InstanceLife(vrk::headless::HostDriver& host, uint32_t materialIndex, uint64_t k, uint32_t frames) {
     std::string error;
     ASSERT_TRUE(host.Instantiate(&error)) << error;
