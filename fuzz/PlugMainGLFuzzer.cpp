@@ -36,6 +36,7 @@ constexpr int kMaxFramesPerInput = 4;
 constexpr int kMaxStepsPerInput = 48;
 
 std::unique_ptr<vrk::headless::GLContext> g_context;
+bool g_trace = false;  // VRK_FUZZ_TRACE set: each step printed, to see what a finding does
 vrk::headless::GLObjectCensus g_emptyContext;
 uint64_t g_steps = 0, g_frames = 0, g_sessions = 0;
 
@@ -51,11 +52,14 @@ void FaultOnViolations(const HostDriver& host, const char* after) {
     Fault(report);
 }
 
-// Mostly small and wide (the analysis fields follow the picture's aspect, so tall pictures cost
-// more); now and then any small size at all.
+// Mostly small and wide; now and then any small size up to twice as tall as wide. The analysis
+// fields are 480 wide with the picture's aspect, so a 2 x 61 picture has fields of 480 x 14,640
+// and seconds-long frames: taller shapes would only slow the search.
 std::pair<uint32_t, uint32_t> AnySize(FuzzedDataProvider& in) {
-    if (in.ConsumeIntegralInRange<int>(0, 7) == 0)
-        return {in.ConsumeIntegralInRange<uint32_t>(1, 64), in.ConsumeIntegralInRange<uint32_t>(1, 64)};
+    if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+        const uint32_t w = in.ConsumeIntegralInRange<uint32_t>(1, 64);
+        return {w, in.ConsumeIntegralInRange<uint32_t>(1, 2 * w)};
+    }
     const uint32_t w = in.ConsumeIntegralInRange<uint32_t>(32, 200);
     return {w, in.ConsumeIntegralInRange<uint32_t>(1, w / 3)};
 }
@@ -135,6 +139,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::exit(1);
     }
     g_emptyContext = vrk::headless::GLObjectCensus::Take();
+    g_trace = std::getenv("VRK_FUZZ_TRACE") != nullptr;
     std::atexit([] {
         std::fprintf(stderr, "GL fuzzing: %llu host sessions, %llu host steps, %llu frames\n",
                      (unsigned long long)g_sessions, (unsigned long long)g_steps, (unsigned long long)g_frames);
@@ -179,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                   in.ConsumeIntegralInRange<FFUInt32>(0, 5000),
                                                   in.ConsumeIntegralInRange<FFUInt32>(0, 5000)};
                 host.Caller().Resize(host.Instance(), viewport);
+                if (g_trace) std::fprintf(stderr, "  viewport %u x %u\n", viewport.width, viewport.height);
                 break;
             }
             case 7:
@@ -196,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             default: what = "query"; Query(host, in); break;
         }
         ++g_steps;
+        if (g_trace) std::fprintf(stderr, "%s (output %u x %u)\n", what, host.Output().Width(), host.Output().Height());
         FaultOnViolations(host, what);
     }
     g_frames += uint64_t(frames);
