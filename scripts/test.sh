@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux suite on a real (Mesa) GL context, the
-# context-free tests again under AddressSanitizer and UBSan, and the Windows DLL under Wine.
+# context-free tests again under AddressSanitizer and UBSan, short runs of both fuzz targets, and
+# the Windows DLL under Wine.
 #   scripts/test.sh              all of it
 #   VRK_SKIP_WINDOWS=1 scripts/test.sh   Linux only (a quicker local loop)
 set -euo pipefail
