@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ffgl/ffglex/FFGLFBO.h"
 #include "pipeline/PassTimers.h"
 #include "tests/gl/GLTestSupport.h"
 
@@ -17,21 +18,15 @@ namespace {
 
 // A target to draw into: the surfaceless context has no default framebuffer.
 struct Target {
-    GLuint texture = 0, fbo = 0;
+    ffglex::FFGLFBO fbo;
     Target() {
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        if (!fbo.Initialise(128, 128, GL_RGBA8)) ADD_FAILURE() << "no 128 x 128 target";
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo.GetGLID());
         glViewport(0, 0, 128, 128);
     }
     ~Target() {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &texture);
+        fbo.Release();
     }
 };
 

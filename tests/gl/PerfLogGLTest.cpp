@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "diagnostics/PerfLog.h"
+#include "ffgl/ffglex/FFGLFBO.h"
 #include "tests/gl/GLTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -82,15 +83,9 @@ TEST(PerfLogGL, TimesTheGpuWithoutWaitingAndFreesItsQueries) {
     PerfLog log(std::move(setup));
 
     // Some GPU work per frame, into a target of its own.
-    GLuint texture = 0, fbo = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    ffglex::FFGLFBO target;
+    ASSERT_TRUE(target.Initialise(256, 256, GL_RGBA8));
+    glBindFramebuffer(GL_FRAMEBUFFER, target.GetGLID());
     glViewport(0, 0, 256, 256);
 
     for (int frame = 0; frame <= 20; ++frame) {
@@ -134,8 +129,7 @@ TEST(PerfLogGL, TimesTheGpuWithoutWaitingAndFreesItsQueries) {
     log.Release();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &texture);
+    target.Release();
     fs::remove_all(dir);
 }
 
