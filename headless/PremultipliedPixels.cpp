@@ -10,6 +10,25 @@ namespace {
 // round(value / divisor) for non-negative integers, halves up.
 constexpr uint32_t DivideRounded(uint32_t value, uint32_t divisor) { return (2 * value + divisor) / (2 * divisor); }
 
+// Every (alpha, channel) pair worked out once: a lookup costs less than a division per channel.
+struct ConversionTables {
+    uint8_t premultiplied[256][256];
+    uint8_t straight[256][256];
+};
+
+const ConversionTables& Tables() {
+    static const ConversionTables* const tables = [] {
+        auto* t = new ConversionTables;
+        for (uint32_t a = 0; a < 256; ++a)
+            for (uint32_t c = 0; c < 256; ++c) {
+                t->premultiplied[a][c] = static_cast<uint8_t>(DivideRounded(c * a, 255));
+                t->straight[a][c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(DivideRounded(c * 255u, a), 255));
+            }
+        return t;
+    }();
+    return *tables;
+}
+
 std::optional<uint8_t> ParseByte(const std::string& text, int base) {
     if (text.empty() || text.size() > 3) return std::nullopt;
     for (char c : text)
@@ -23,28 +42,36 @@ std::optional<uint8_t> ParseByte(const std::string& text, int base) {
 }  // namespace
 
 void PremultiplyRgba8(uint8_t* rgba, size_t pixels) {
+    const ConversionTables& tables = Tables();
     for (uint8_t* p = rgba; p != rgba + pixels * 4; p += 4) {
-        const uint32_t a = p[3];
-        if (a == 255) continue;
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(DivideRounded(p[c] * a, 255));
+        if (p[3] == 255) continue;  // camera footage: nearly every pixel
+        const uint8_t* row = tables.premultiplied[p[3]];
+        p[0] = row[p[0]];
+        p[1] = row[p[1]];
+        p[2] = row[p[2]];
     }
 }
 
 void UnpremultiplyRgba8(uint8_t* rgba, size_t pixels) {
+    const ConversionTables& tables = Tables();
     for (uint8_t* p = rgba; p != rgba + pixels * 4; p += 4) {
-        const uint32_t a = p[3];
-        if (a == 255) continue;
-        for (int c = 0; c < 3; ++c)
-            p[c] = a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(DivideRounded(p[c] * 255u, a), 255));
+        if (p[3] == 255) continue;
+        const uint8_t* row = tables.straight[p[3]];
+        p[0] = row[p[0]];
+        p[1] = row[p[1]];
+        p[2] = row[p[2]];
     }
 }
 
 void CompositeOverRgba8(uint8_t* rgba, size_t pixels, Rgb8 background) {
-    const uint32_t under[3] = {background.r, background.g, background.b};
+    // What shows through, per channel and alpha: background * (255 - a) / 255.
+    uint8_t under[3][256];
+    const uint32_t colour[3] = {background.r, background.g, background.b};
+    for (int c = 0; c < 3; ++c)
+        for (uint32_t a = 0; a < 256; ++a) under[c][a] = static_cast<uint8_t>(DivideRounded(colour[c] * (255u - a), 255));
     for (uint8_t* p = rgba; p != rgba + pixels * 4; p += 4) {
-        const uint32_t rest = 255u - p[3];
-        for (int c = 0; c < 3; ++c)
-            p[c] = static_cast<uint8_t>(std::min<uint32_t>(p[c] + DivideRounded(under[c] * rest, 255), 255));
+        const uint8_t a = p[3];
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::min<uint32_t>(p[c] + uint32_t{under[c][a]}, 255));
         p[3] = 255;
     }
 }
