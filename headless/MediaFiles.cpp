@@ -240,7 +240,8 @@ std::string MediaReader::DamageReport() const {
     if (!stoppedEarly_.empty())
         parts.push_back("decoding stopped after " + Plural(framesRead_, "frame") + ": " + stoppedEarly_);
     const uint64_t announced = info_.announcedFrames > 0 ? info_.announcedFrames : info_.frames;
-    if (stoppedEarly_.empty() && !info_.still && announced > framesRead_ && (wanted_ == 0 || wanted_ > framesRead_))
+    const bool inputEnded = ended_ && stoppedEarly_.empty() && !info_.still;
+    if (inputEnded && announced > framesRead_ && (wanted_ == 0 || wanted_ > framesRead_))
         parts.push_back("decoded " + std::to_string(framesRead_) + " of the " + std::to_string(announced) +
                         " frames the file announces");
     if (parts.empty()) return {};

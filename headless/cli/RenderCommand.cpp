@@ -147,7 +147,7 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
         if (writer || savePng || onSheet) {
             std::vector<uint8_t> result = driver.Output().ReadRgba8();
             if (writer && !writer->WriteFrame(result.data(), &error)) return failDuringFrames(error);
-            PrepareForFile(result.data(), result.size() / 4, true, line.background);  // PNGs keep alpha
+            if (savePng || onSheet) PrepareForFile(result.data(), result.size() / 4, true, line.background);
             if (savePng) {
                 const fs::path path = fs::path(line.outputDir) / FrameFileName(k + 1);
                 partial.Add(path);

@@ -2,6 +2,7 @@
 // through the test plugin into every output kind, and every way input can be bad.
 #include "CommandFixture.h"
 #include "headless/ChildProcess.h"
+#include "headless/MediaFiles.h"
 #include "headless/PngReader.h"
 #include "headless/PngWriter.h"
 
@@ -306,6 +307,18 @@ TEST_F(MediaRenderTest, CutShortAviRendersTheFramesThatArrived) {
     EXPECT_NE(err_.str().find("decoded " + std::to_string(rendered) + " of the 40 frames the file announces"),
               std::string::npos)
         << err_.str();
+}
+
+// ffmpeg fails with a broken pipe when the reader closes early: that is not the input's fault.
+TEST_F(MediaRenderTest, StoppingBeforeTheDecoderEndsIsNoDecodingError) {
+    const std::string input = MakeVideo("long.mp4", 160, 120, 20);  // far more than a pipe holds
+    std::string error;
+    std::unique_ptr<MediaReader> reader = MediaReader::Open("ffmpeg", input, 0, 0, 0, &error);
+    ASSERT_TRUE(reader) << error;
+    std::vector<uint8_t> frame(size_t{160} * 120 * 4);
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(reader->ReadFrame(frame.data()));
+    EXPECT_TRUE(reader->Finish(&error)) << error;
+    EXPECT_EQ(reader->DamageReport(), "");
 }
 
 TEST_F(MediaRenderTest, CorruptedBytesAreConcealedAndCounted) {
