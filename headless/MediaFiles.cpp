@@ -136,8 +136,8 @@ std::vector<std::string> DecodeArguments(const std::string& ffmpeg, const std::s
                                          uint32_t height, uint64_t maxFrames) {
     // Damage is concealed and decoding goes on, as in a player; warnings are on so that every
     // frame ffmpeg finds corrupt is named ("corrupt decoded frame"), and tagged with their level.
-    std::vector<std::string> args{ffmpeg,   "-nostdin", "-hide_banner",         "-nostats",
-                                  "-loglevel", "level+warning", "-i", SafeMediaPath(input)};
+    std::vector<std::string> args{ffmpeg,      "-nostdin",      "-hide_banner", "-nostats",
+                                  "-loglevel", "level+warning", "-i",           SafeMediaPath(input)};
     if (maxFrames > 0) args.insert(args.end(), {"-frames:v", std::to_string(maxFrames)});
     if (width > 0 && height > 0)
         args.insert(args.end(), {"-vf", "scale=" + std::to_string(width) + ":" + std::to_string(height)});

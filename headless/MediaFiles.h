@@ -57,7 +57,7 @@ public:
     // the decoder's failure.
     bool Finish(std::string* error);
     // After Finish: what went wrong with the input on the way, or empty ("clip.avi: 3 damaged
-    // frames (2 concealed, 1 dropped); decoded 21 of 270 frames the file announces").
+    // frames (2 concealed, 1 dropped); decoded 21 of the 270 frames the file announces").
     std::string DamageReport() const;
 
     // What the decoder says on its standard error, counted line by line as it arrives.
