@@ -15,9 +15,8 @@ still() {  # still NAME [--param Name=value]...
     local name=$1
     shift
     "$host" render "$plugin" --size 320x180 --frames 30 --every 1000 --out "$work/$name" \
-        --sheet "$work/$name.png" --sheet-frames 30 "$@" >/dev/null
-    ffmpeg -nostdin -v error -y -i "$work/$name.png" -filter_complex \
-        "color=black:s=320x180[bg];[bg][0:v]overlay=shortest=1,split[a][b];[a]palettegen[p];[b][p]paletteuse" \
+        --sheet "$work/$name.png" --sheet-frames 30 --background black "$@" >/dev/null
+    ffmpeg -nostdin -v error -y -i "$work/$name.png" -filter_complex "split[a][b];[a]palettegen[p];[b][p]paletteuse" \
         -frames:v 1 "docs/$name.png"
 }
 

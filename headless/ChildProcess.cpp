@@ -1,6 +1,38 @@
 #include "headless/ChildProcess.h"
+#include "headless/ChildErrorStream.h"
 
 namespace vrk::headless {
+namespace {
+
+constexpr size_t kErrorTailBytes = 8192;
+
+}  // namespace
+
+void ChildErrorStream::Append(const char* data, size_t size) {
+    std::lock_guard lock(mutex_);
+    tail_.append(data, size);
+    if (tail_.size() > kErrorTailBytes) tail_.erase(0, tail_.size() - kErrorTailBytes);
+    if (!observer_) return;
+    for (const char* c = data; c != data + size; ++c) {
+        if (*c == '\n' || *c == '\r') Deliver();
+        else line_ += *c;
+    }
+}
+
+void ChildErrorStream::End() {
+    std::lock_guard lock(mutex_);
+    Deliver();
+}
+
+void ChildErrorStream::Deliver() {
+    if (!line_.empty() && observer_) observer_(line_);
+    line_.clear();
+}
+
+std::string ChildErrorStream::Tail() const {
+    std::lock_guard lock(mutex_);
+    return tail_;
+}
 
 std::string LastLine(const std::string& text) {
     size_t end = text.size();

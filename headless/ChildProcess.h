@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,13 @@ class ChildProcess {
 public:
     enum class Pipes { StdoutOnly, StdinOnly };
 
+    // Called on a background thread with each line the child writes to its standard error.
+    using ErrorLineObserver = std::function<void(const std::string& line)>;
+
     // argv[0] is looked up on PATH when it has no directory part. Null with *error set when the
     // program cannot be started; *notFound tells "no such program" apart from other causes.
     static std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& argv, Pipes pipes, std::string* error,
-                                               bool* notFound = nullptr);
+                                               bool* notFound = nullptr, ErrorLineObserver onErrorLine = nullptr);
     ~ChildProcess();  // closes the pipes, then waits for the child (kills it first if Abort()ed)
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -1,9 +1,9 @@
 #include "headless/ChildProcess.h"
+#include "headless/ChildErrorStream.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -21,8 +21,7 @@ struct ChildProcess::Impl {
     int out = -1;  // our read end of the child's stdout
     int err = -1;
     std::thread errorReader;
-    mutable std::mutex errorMutex;
-    std::string errorText;
+    ChildErrorStream errors;
     bool waited = false;
     int status = -1;
 
@@ -33,8 +32,6 @@ struct ChildProcess::Impl {
 };
 
 namespace {
-
-constexpr size_t kErrorTailBytes = 8192;
 
 struct PipePair {
     int fd[2] = {-1, -1};
@@ -48,7 +45,7 @@ struct PipePair {
 }  // namespace
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv, Pipes pipes, std::string* error,
-                                                  bool* notFound) {
+                                                  bool* notFound, ErrorLineObserver onErrorLine) {
     if (notFound) *notFound = false;
     if (argv.empty()) {
         *error = "no program to start";
@@ -98,6 +95,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
     }
     ::close(err.fd[1]);
     impl->err = err.fd[0];
+    impl->errors.Observe(std::move(onErrorLine));
     Impl* raw = impl.get();
     impl->errorReader = std::thread([raw] {
         char buffer[4096];
@@ -105,11 +103,9 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
             const ssize_t n = ::read(raw->err, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            std::lock_guard lock(raw->errorMutex);
-            raw->errorText.append(buffer, static_cast<size_t>(n));
-            if (raw->errorText.size() > kErrorTailBytes)
-                raw->errorText.erase(0, raw->errorText.size() - kErrorTailBytes);
+            raw->errors.Append(buffer, static_cast<size_t>(n));
         }
+        raw->errors.End();
     });
     return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(impl)));
 }
@@ -182,8 +178,7 @@ void ChildProcess::Abort() {
 }
 
 std::string ChildProcess::ErrorText() const {
-    std::lock_guard lock(impl_->errorMutex);
-    return impl_->errorText;
+    return impl_->errors.Tail();
 }
 
 }  // namespace vrk::headless

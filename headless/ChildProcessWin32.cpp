@@ -1,7 +1,7 @@
 #include "headless/ChildProcess.h"
+#include "headless/ChildErrorStream.h"
 
 #include <algorithm>
-#include <mutex>
 #include <thread>
 
 #define WIN32_LEAN_AND_MEAN
@@ -15,8 +15,7 @@ struct ChildProcess::Impl {
     HANDLE out = nullptr;
     HANDLE err = nullptr;
     std::thread errorReader;
-    mutable std::mutex errorMutex;
-    std::string errorText;
+    ChildErrorStream errors;
     bool waited = false;
     int status = -1;
 
@@ -27,8 +26,6 @@ struct ChildProcess::Impl {
 };
 
 namespace {
-
-constexpr size_t kErrorTailBytes = 8192;
 
 std::wstring Widen(const std::string& text) {
     if (text.empty()) return {};
@@ -78,7 +75,7 @@ std::string SystemMessage(DWORD code) {
 }  // namespace
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& argv, Pipes pipes, std::string* error,
-                                                  bool* notFound) {
+                                                  bool* notFound, ErrorLineObserver onErrorLine) {
     if (notFound) *notFound = false;
     if (argv.empty()) {
         *error = "no program to start";
@@ -131,16 +128,13 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
     impl->process = info.hProcess;
     (pipes == Pipes::StdoutOnly ? impl->out : impl->in) = ours;
     impl->err = errRead;
+    impl->errors.Observe(std::move(onErrorLine));
     Impl* raw = impl.get();
     impl->errorReader = std::thread([raw] {
         char buffer[4096];
         DWORD n = 0;
-        while (ReadFile(raw->err, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-            std::lock_guard lock(raw->errorMutex);
-            raw->errorText.append(buffer, n);
-            if (raw->errorText.size() > kErrorTailBytes)
-                raw->errorText.erase(0, raw->errorText.size() - kErrorTailBytes);
-        }
+        while (ReadFile(raw->err, buffer, sizeof buffer, &n, nullptr) && n > 0) raw->errors.Append(buffer, n);
+        raw->errors.End();
     });
     return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(impl)));
 }
@@ -207,8 +201,7 @@ void ChildProcess::Abort() {
 }
 
 std::string ChildProcess::ErrorText() const {
-    std::lock_guard lock(impl_->errorMutex);
-    return impl_->errorText;
+    return impl_->errors.Tail();
 }
 
 }  // namespace vrk::headless

@@ -39,14 +39,23 @@ bool PixelFormatHasAlpha(const std::string& format) {
     return false;
 }
 
-// ffmpeg's last complaint without its "[png @ 0x55d0...] " source tag.
-std::string Complaint(const std::string& errorText) {
-    std::string line = LastLine(errorText);
-    if (line.size() > 1 && line[0] == '[') {
+// An ffmpeg line without its "[png @ 0x55d0...] " source and "[error] " level tags.
+std::string Untagged(std::string line) {
+    for (;;) {
+        if (line.size() < 2 || line[0] != '[') return line;
         const size_t close = line.find("] ");
-        if (close != std::string::npos && line.find(" @ ") < close) line.erase(0, close + 2);
+        const bool source = close != std::string::npos && line.find(" @ ") < close;
+        const bool level = close != std::string::npos && line.find(' ') > close;
+        if (!source && !level) return line;
+        line.erase(0, close + 2);
     }
-    return line;
+}
+
+// ffmpeg's last complaint.
+std::string Complaint(const std::string& errorText) { return Untagged(LastLine(errorText)); }
+
+std::string Plural(uint64_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
 // ffmpeg's image-sequence patterns ("shot_%04d.png") name no single file to look at.
@@ -81,7 +90,7 @@ bool Probe(const std::string& ffmpeg, const std::string& input, MediaInfo* info,
     bool notFound = false;
     std::unique_ptr<ChildProcess> probe =
         ChildProcess::Start({ffprobe, "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                             "stream=width,height,pix_fmt,r_frame_rate,nb_read_packets", "-of",
+                             "stream=width,height,pix_fmt,r_frame_rate,nb_read_packets,nb_frames", "-of",
                              "default=noprint_wrappers=1", SafeMediaPath(input)},
                             ChildProcess::Pipes::StdoutOnly, error, &notFound);
     if (!probe) {
@@ -106,6 +115,7 @@ bool Probe(const std::string& ffmpeg, const std::string& input, MediaInfo* info,
     info->pixelFormat = fields["pix_fmt"];
     info->hasAlpha = PixelFormatHasAlpha(info->pixelFormat);
     info->frames = std::strtoull(fields["nb_read_packets"].c_str(), nullptr, 10);
+    info->announcedFrames = std::strtoull(fields["nb_frames"].c_str(), nullptr, 10);
     info->still = info->frames == 1;
     info->fps = info->still ? 0.0 : ParseRate(fields["r_frame_rate"]);
     return true;
@@ -124,11 +134,16 @@ std::string SafeMediaPath(const std::string& path) { return !path.empty() && pat
 
 std::vector<std::string> DecodeArguments(const std::string& ffmpeg, const std::string& input, uint32_t width,
                                          uint32_t height, uint64_t maxFrames) {
-    std::vector<std::string> args{ffmpeg, "-nostdin", "-v", "error", "-xerror", "-i", SafeMediaPath(input)};
+    // Damage is concealed and decoding goes on, as in a player; warnings are on so that every
+    // frame ffmpeg finds corrupt is named ("corrupt decoded frame"), and tagged with their level.
+    std::vector<std::string> args{ffmpeg,      "-nostdin",      "-hide_banner", "-nostats",
+                                  "-loglevel", "level+warning", "-i",           SafeMediaPath(input)};
     if (maxFrames > 0) args.insert(args.end(), {"-frames:v", std::to_string(maxFrames)});
     if (width > 0 && height > 0)
         args.insert(args.end(), {"-vf", "scale=" + std::to_string(width) + ":" + std::to_string(height)});
-    args.insert(args.end(), {"-an", "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
+    // Every decoded frame exactly once: the raw muxer would otherwise repeat or drop frames to
+    // keep a constant rate across gaps in the timestamps.
+    args.insert(args.end(), {"-an", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
     return args;
 }
 
@@ -141,23 +156,28 @@ std::unique_ptr<MediaReader> MediaReader::Open(const std::string& ffmpeg, const 
     const bool scaled = width > 0 && height > 0;
     reader->width_ = scaled ? width : reader->info_.width;
     reader->height_ = scaled ? height : reader->info_.height;
-    // A still is decoded once and repeated by the caller.
-    const uint64_t frames = reader->info_.still ? 1 : maxFrames;
+    // Exactly the frames wanted, so that the decoder ends by itself: a still once (the caller
+    // repeats it), else as many as asked for or as the stream holds.
+    reader->wanted_ = maxFrames;
+    const uint64_t frames = reader->info_.still ? 1 : maxFrames > 0 ? maxFrames : reader->info_.frames;
     bool notFound = false;
-    reader->decoder_ =
-        ChildProcess::Start(DecodeArguments(ffmpeg, input, scaled ? width : 0, scaled ? height : 0, frames),
-                            ChildProcess::Pipes::StdoutOnly, error, &notFound);
+    reader->decoder_ = ChildProcess::Start(
+        DecodeArguments(ffmpeg, input, scaled ? width : 0, scaled ? height : 0, frames), ChildProcess::Pipes::StdoutOnly,
+        error, &notFound, [log = reader->log_](const std::string& line) { log->Take(line); });
     if (!reader->decoder_) {
         if (notFound) *error = NotInstalled(ffmpeg);
         return nullptr;
     }
-    reader->row_.resize(size_t{reader->width_} * 4);
     return reader;
 }
 
 bool MediaReader::ReadFrame(uint8_t* rgbaBottomUp) {
     const size_t rowBytes = size_t{width_} * 4;
-    if (!decoder_->ReadExactly(rgbaBottomUp, rowBytes * height_)) return false;
+    if (ended_ || !decoder_->ReadExactly(rgbaBottomUp, rowBytes * height_)) {
+        ended_ = true;
+        return false;
+    }
+    PremultiplyRgba8(rgbaBottomUp, size_t{width_} * height_);
     // ffmpeg sends the top row first.
     for (uint32_t y = 0; y < height_ / 2; ++y) {
         uint8_t* top = rgbaBottomUp + rowBytes * y;
@@ -168,14 +188,66 @@ bool MediaReader::ReadFrame(uint8_t* rgbaBottomUp) {
     return true;
 }
 
+void MediaReader::DecoderLog::Take(const std::string& line) {
+    const bool concealedFrame = line.find("corrupt decoded frame") != std::string::npos;
+    const bool droppedFrame = line.find("Error while decoding stream") != std::string::npos;
+    const bool isError = line.find("[error] ") != std::string::npos || line.find("[fatal] ") != std::string::npos ||
+                         line.find("[panic] ") != std::string::npos;
+    std::lock_guard lock(mutex);
+    concealed += concealedFrame ? 1 : 0;
+    dropped += droppedFrame ? 1 : 0;
+    if (!isError) return;
+    lastError = Untagged(line);
+    if (firstError.empty()) firstError = lastError;
+}
+
 bool MediaReader::Finish(std::string* error) {
+    // The decoder was asked for the frames wanted, so its output should end here.
+    if (!ended_) {
+        uint8_t more = 0;
+        ended_ = !decoder_->ReadExactly(&more, 1);
+    }
+    // Closing our end before the decoder's output ended makes ffmpeg fail on a broken pipe: that
+    // failure is our own doing and says nothing about the input.
+    const bool stoppedByUs = !ended_;
     const int status = decoder_->Wait();
-    if (status != 0 || framesRead_ == 0) {
-        const std::string why = Complaint(decoder_->ErrorText());
-        *error = "ffmpeg cannot decode " + input_ + (why.empty() ? ": no frames" : ": " + why);
+    std::string first, last;
+    {
+        std::lock_guard lock(log_->mutex);
+        first = log_->firstError;
+        last = log_->lastError;
+    }
+    if (framesRead_ == 0) {
+        if (first.empty()) first = Complaint(decoder_->ErrorText());
+        *error = "ffmpeg cannot decode " + input_ + (first.empty() ? ": no frames" : ": " + first);
         return false;
     }
+    if (status != 0 && !stoppedByUs) stoppedEarly_ = last.empty() ? "ffmpeg failed" : last;
     return true;
+}
+
+std::string MediaReader::DamageReport() const {
+    std::vector<std::string> parts;
+    uint64_t concealed = 0, dropped = 0;
+    {
+        std::lock_guard lock(log_->mutex);
+        concealed = log_->concealed;
+        dropped = log_->dropped;
+    }
+    if (concealed + dropped > 0)
+        parts.push_back(Plural(concealed + dropped, "damaged frame") + " (" + std::to_string(concealed) + " concealed, " +
+                        std::to_string(dropped) + " dropped)");
+    if (!stoppedEarly_.empty())
+        parts.push_back("decoding stopped after " + Plural(framesRead_, "frame") + ": " + stoppedEarly_);
+    const uint64_t announced = info_.announcedFrames > 0 ? info_.announcedFrames : info_.frames;
+    const bool inputEnded = ended_ && stoppedEarly_.empty() && !info_.still;
+    if (inputEnded && announced > framesRead_ && (wanted_ == 0 || wanted_ > framesRead_))
+        parts.push_back("decoded " + std::to_string(framesRead_) + " of the " + std::to_string(announced) +
+                        " frames the file announces");
+    if (parts.empty()) return {};
+    std::string report = input_ + ": " + parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) report += "; " + parts[i];
+    return report;
 }
 
 OutputKind OutputKindFor(const std::string& path) {
@@ -241,10 +313,14 @@ std::vector<std::string> EncodeArguments(const std::string& ffmpeg, const std::s
 }
 
 std::unique_ptr<MediaWriter> MediaWriter::Open(const std::string& ffmpeg, const std::string& output, OutputKind kind,
-                                               uint32_t width, uint32_t height, double fps, std::string* error) {
+                                               uint32_t width, uint32_t height, double fps,
+                                               std::optional<Rgb8> background, std::string* error) {
     std::unique_ptr<MediaWriter> writer(new MediaWriter());
     writer->output_ = output;
     writer->frameBytes_ = size_t{width} * height * 4;
+    writer->hasAlpha_ = OutputKindHasAlpha(kind);
+    writer->background_ = background;
+    writer->converted_.resize(writer->frameBytes_);
     bool notFound = false;
     writer->encoder_ = ChildProcess::Start(EncodeArguments(ffmpeg, output, kind, width, height, fps),
                                            ChildProcess::Pipes::StdinOnly, error, &notFound);
@@ -265,7 +341,9 @@ std::string MediaWriter::FailureText() const {
 }
 
 bool MediaWriter::WriteFrame(const uint8_t* rgbaBottomUp, std::string* error) {
-    if (encoder_->WriteAll(rgbaBottomUp, frameBytes_)) return true;
+    std::copy(rgbaBottomUp, rgbaBottomUp + frameBytes_, converted_.begin());
+    PrepareForFile(converted_.data(), frameBytes_ / 4, hasAlpha_, background_);
+    if (encoder_->WriteAll(converted_.data(), frameBytes_)) return true;
     encoder_->Wait();
     *error = FailureText();
     return false;

@@ -1,5 +1,7 @@
 #include "headless/SyntheticClip.h"
 
+#include "headless/PremultipliedPixels.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -76,22 +78,6 @@ Pose PoseAt(uint64_t index, double fps, uint32_t width, uint32_t height) {
     return pose;
 }
 
-uint32_t Hash(uint32_t x, uint32_t y) {
-    uint32_t h = x * 374761393u + y * 668265263u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return h ^ (h >> 16);
-}
-
-void WriteBackground(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint8_t* out) {
-    const float fx = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-    const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
-    const float checker = ((x / 32u + y / 32u) % 2u == 0u) ? 1.0f : 0.72f;
-    const float noise = static_cast<float>(Hash(x, y) % 25u) - 12.0f;
-    const float rgb[3] = {40.0f + 130.0f * fx, 30.0f + 100.0f * fy, 110.0f - 40.0f * fx};
-    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::clamp(rgb[c] * checker + noise, 0.0f, 255.0f));
-    out[3] = 0;
-}
-
 }  // namespace
 
 std::vector<uint8_t> SyntheticClip::Frame(uint64_t index) const {
@@ -101,8 +87,7 @@ std::vector<uint8_t> SyntheticClip::Frame(uint64_t index) const {
 }
 
 void SyntheticClip::RenderFrame(uint64_t index, uint8_t* rgbaBottomUp) const {
-    for (uint32_t y = 0; y < height_; ++y)
-        for (uint32_t x = 0; x < width_; ++x) WriteBackground(x, y, width_, height_, rgbaBottomUp + (size_t{y} * width_ + x) * 4);
+    std::fill(rgbaBottomUp, rgbaBottomUp + size_t{width_} * height_ * 4, uint8_t{0});
 
     const Pose pose = PoseAt(index, fps_, width_, height_);
     // Only the figure's bounding box needs the distance field.
@@ -128,11 +113,12 @@ void SyntheticClip::RenderFrame(uint64_t index, uint8_t* rgbaBottomUp) const {
             const float coverage = std::clamp(0.5f - nearest * pose.scale, 0.0f, 1.0f);
             if (coverage <= 0.0f) continue;
             uint8_t* out = rgbaBottomUp + (size_t{y} * width_ + x) * 4;
-            // Straight alpha: the figure's own colour, coverage in alpha only.
             const float shade = 0.82f + 0.18f * std::clamp(p.y, 0.0f, 1.0f);
             for (int c = 0; c < 3; ++c)
                 out[c] = static_cast<uint8_t>(std::lround(kColours[static_cast<size_t>(colour)][static_cast<size_t>(c)] * shade));
             out[3] = static_cast<uint8_t>(std::lround(coverage * 255.0f));
+            // Premultiplied from the same bytes as a decoded file would be, so colour <= alpha.
+            PremultiplyRgba8(out, 1);
         }
     }
 }

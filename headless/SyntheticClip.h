@@ -1,10 +1,11 @@
-// The host's built-in clip, made in code: a walking figure with an alpha key crossing a textured
-// background. Deterministic for (frame index, fps, width, height).
+// The host's built-in clip, made in code: a walking figure with an alpha key, as a keyed layer
+// reaches a VJ host. Deterministic for (frame index, fps, width, height).
 //
-// - The figure (head, torso, swinging arms and legs) is opaque: alpha 255 inside, an
-//   antialiased one-pixel edge, colours in straight (not premultiplied) alpha.
-// - The background is a gradient with a checkerboard and fine noise in RGB, and alpha 0, so the
-//   alpha channel is a clean key of the figure; effects that ignore alpha still see texture.
+// - Premultiplied, as FFGL textures are: every colour channel is at most alpha.
+// - The figure (head, torso, swinging arms and legs) is opaque: alpha 255 inside and an
+//   antialiased one-pixel edge whose colour is scaled by its coverage.
+// - Around it the picture is transparent black (0, 0, 0, 0), so the alpha channel is a clean
+//   key of the figure.
 // - The figure walks left to right and back once every kCrossingSeconds (the default 60 frames
 //   at 30 fps are exactly one round trip), feet near the bottom, about three quarters of the
 //   frame tall.

@@ -147,6 +147,9 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (option == "--out") {
             if (value.empty()) return bad("a folder");
             line.outputDir = value;
+        } else if (option == "--background") {
+            line.background = ParseColour(value);
+            if (!line.background) return bad("a colour: #RRGGBB, R,G,B, black, white or grey");
         } else if (option == "--every") {
             const std::optional<uint32_t> every = ParseCount(value, 1, 100000000);
             if (!every) return bad("a count of at least 1");
@@ -167,12 +170,14 @@ const char* UsageText() {
            "                        [--param Name=value]... [--ramp Name=from:to]...\n"
            "                        [--out DIR|FILE.mp4|FILE.gif|FILE.apng] [--every K]\n"
            "                        [--sheet FILE.png] [--sheet-frames 1,30,60] [--sheet-columns C]\n"
-           "                        [--input INPUT] [--ffmpeg PROGRAM]\n"
+           "                        [--background COLOUR] [--input INPUT] [--ffmpeg PROGRAM]\n"
            "      renders INPUT (a video, an image sequence like shot_%04d.png, or one image,\n"
            "      decoded by ffmpeg) or N frames of the built-in clip (default 60, 640x360, 30 fps,\n"
            "      120 bpm) through the plugin into DIR/frame_0001.png... (default out/, every K-th\n"
            "      frame) or one video file; --ramp moves a parameter from one value to another over\n"
-           "      the clip; --sheet tiles chosen frames into one PNG\n"
+           "      the clip; --sheet tiles chosen frames into one PNG. PNG, GIF and APNG keep the\n"
+           "      plugin's alpha (straight); H.264 is composited over black, or over --background\n"
+           "      (#RRGGBB, R,G,B or a name), which also makes every other output opaque\n"
            "  vrkhost check PLUGIN [--size WxH] [--frames N]\n"
            "      conformance report: identity, function codes, parameter table, GL state across\n"
            "      the plugin's life, 100 instance cycles without growth, frame time\n"

@@ -1,6 +1,8 @@
 // vrkhost's command line: "vrkhost COMMAND PLUGIN [INPUT] [options]".
 #pragma once
 
+#include "headless/PremultipliedPixels.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +34,8 @@ struct CommandLine {
     // A folder for a PNG sequence, or a .mp4/.mov/.mkv, .gif or .apng file.
     std::string outputDir = "out";
     uint32_t every = 1;
+    // Frames are composited over it; without it only files without alpha are (over black).
+    std::optional<Rgb8> background;
     std::string sheetPath;            // contact sheet PNG; empty: none
     std::vector<uint32_t> sheetFrames;  // 1-based; empty: evenly spread over the clip
     uint32_t sheetColumns = 0;          // 0: chosen from the count

@@ -107,7 +107,8 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
         fs::create_directories(line.outputDir, ec);
         if (ec) return failAfterCalls("cannot create output folder " + line.outputDir + ": " + ec.message());
     } else {
-        writer = MediaWriter::Open(line.ffmpegProgram, line.outputDir, kind, width, height, fps, &error);
+        writer =
+            MediaWriter::Open(line.ffmpegProgram, line.outputDir, kind, width, height, fps, line.background, &error);
         if (!writer) return failAfterCalls(error);
         partial.SetWriter(writer.get());
     }
@@ -144,8 +145,9 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
         const bool onSheet = sheet && std::find(sheetFrames.begin(), sheetFrames.end(), k + 1) != sheetFrames.end();
         const bool savePng = kind == OutputKind::PngSequence && k % line.every == 0;
         if (writer || savePng || onSheet) {
-            const std::vector<uint8_t> result = driver.Output().ReadRgba8();
+            std::vector<uint8_t> result = driver.Output().ReadRgba8();
             if (writer && !writer->WriteFrame(result.data(), &error)) return failDuringFrames(error);
+            if (savePng || onSheet) PrepareForFile(result.data(), result.size() / 4, true, line.background);
             if (savePng) {
                 const fs::path path = fs::path(line.outputDir) / FrameFileName(k + 1);
                 partial.Add(path);
@@ -177,6 +179,7 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
     std::snprintf(summary, sizeof summary, "rendered %u frames at %ux%u through %s in %.2f s (%.1f fps), ", done, width,
                   height, pluginName.c_str(), elapsed, elapsed > 0.0 ? done / elapsed : 0.0);
     out << summary << written << " (from " << source << ")\n";
+    if (reader && !reader->DamageReport().empty()) err << "note: " << reader->DamageReport() << "\n";
     if (const size_t count = ReportViolations(driver.Violations(), err); count > 0)
         return fail("plugin left GL state changed or broke a call convention " + std::to_string(count) + " time(s)");
     return 0;

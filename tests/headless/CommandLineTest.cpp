@@ -24,13 +24,14 @@ TEST(CommandLineTest, RenderDefaults) {
     EXPECT_EQ(line->outputDir, "out");
     EXPECT_EQ(line->every, 1u);
     EXPECT_TRUE(line->parameters.empty());
+    EXPECT_FALSE(line->background);
 }
 
 TEST(CommandLineTest, EveryOptionInBothSpellings) {
     std::string error;
     const std::optional<CommandLine> line =
         Parse({"render", "p.so", "--frames", "12", "--size=320x200", "--fps", "24", "--bpm=128.5", "--param",
-               "Edge Smooth=0.5", "--param=Material=Glass", "--out", "dir/x", "--every", "3"},
+               "Edge Smooth=0.5", "--param=Material=Glass", "--out", "dir/x", "--every", "3", "--background=#102030"},
               &error);
     ASSERT_TRUE(line) << error;
     EXPECT_EQ(line->FramesOr(60), 12u);
@@ -41,6 +42,7 @@ TEST(CommandLineTest, EveryOptionInBothSpellings) {
     EXPECT_EQ(line->parameters, (std::vector<std::string>{"Edge Smooth=0.5", "Material=Glass"}));
     EXPECT_EQ(line->outputDir, "dir/x");
     EXPECT_EQ(line->every, 3u);
+    EXPECT_EQ(line->background, (Rgb8{0x10, 0x20, 0x30}));
 }
 
 TEST(CommandLineTest, CommandsAndHelp) {
@@ -94,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"render", "p.so", "--ramp", "Length=0.2:"}, "Name=from:to"},
                       BadCase{{"render", "p.so", "--sheet-frames", "1,,3"}, "frame numbers"},
                       BadCase{{"render", "p.so", "--sheet-frames", "0"}, "frame numbers"},
-                      BadCase{{"render", "p.so", "--sheet-columns", "0"}, "--sheet-columns"}));
+                      BadCase{{"render", "p.so", "--sheet-columns", "0"}, "--sheet-columns"},
+                      BadCase{{"render", "p.so", "--background", "#12345"}, "bad value \"#12345\" for --background"}));
 
 TEST(CommandLineTest, InputRampsSheetAndFfmpeg) {
     std::string error;

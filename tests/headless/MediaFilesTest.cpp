@@ -1,5 +1,6 @@
 // The pieces of media handling that need no GL: child processes started from an argument vector,
 // ffmpeg's argument vectors, output kinds, ramps and contact sheets.
+#include "headless/ChildErrorStream.h"
 #include "headless/ChildProcess.h"
 #include "headless/MediaFiles.h"
 #include "headless/cli/ContactSheet.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace vrk::headless {
@@ -52,6 +54,39 @@ TEST(ChildProcessTest, WritingToAChildThatExitedFailsInsteadOfKillingUs) {
 }
 #endif
 
+TEST(ChildProcessTest, ErrorLinesArriveWholeHoweverTheyAreSplit) {
+    std::vector<std::string> lines;
+    ChildErrorStream stream;
+    stream.Observe([&](const std::string& line) { lines.push_back(line); });
+    for (const char* chunk : {"[h264 @ 0x1] [error] err", "or while decoding MB 2 6\n", "\nframe=1\rsecond\r\n", "last"})
+        stream.Append(chunk, std::strlen(chunk));
+    EXPECT_EQ(lines, (std::vector<std::string>{"[h264 @ 0x1] [error] error while decoding MB 2 6", "frame=1", "second"}));
+    stream.End();
+    EXPECT_EQ(lines.back(), "last");
+    // The tail stays bounded while every line is still seen.
+    const std::string many(100000, 'x');
+    stream.Append(many.data(), many.size());
+    EXPECT_LT(stream.Tail().size(), many.size());
+}
+
+TEST(MediaReaderTest, DecoderLinesCountDamagedFrames) {
+    MediaReader::DecoderLog log;
+    for (const char* line : {
+             "[avi @ 0x55b0] [warning] Packet corrupt (stream = 0, dts = 20).",
+             "[mpeg4 @ 0x55b0] [error] ac-tex damaged at 7 11",
+             "[warning] cut.avi: corrupt decoded frame in stream 0",
+             "[png @ 0x55f3] [error] Invalid PNG signature 0x62726F6B656E0A.",
+             "[error] Error while decoding stream #0:0: Invalid data found when processing input",
+             "[warning] cut.avi: corrupt decoded frame in stream 0",
+             "[warning] -vsync is deprecated. Use -fps_mode",
+         })
+        log.Take(line);
+    EXPECT_EQ(log.concealed, 2u);
+    EXPECT_EQ(log.dropped, 1u);
+    EXPECT_EQ(log.firstError, "ac-tex damaged at 7 11");
+    EXPECT_EQ(log.lastError, "Error while decoding stream #0:0: Invalid data found when processing input");
+}
+
 TEST(ChildProcessTest, LastLineSkipsBlankEndsAndProgressReturns) {
     EXPECT_EQ(LastLine(""), "");
     EXPECT_EQ(LastLine("one\ntwo\n\n  \n"), "two");
@@ -67,8 +102,10 @@ TEST(MediaArgumentsTest, PathsStartingWithADashStayFiles) {
     const auto input = std::find(decode.begin(), decode.end(), "-i");
     ASSERT_NE(input, decode.end());
     EXPECT_EQ(*(input + 1), "./-i");
-    for (const char* part : {"-frames:v", "5", "scale=32:16", "rgba", "pipe:1"})
+    for (const char* part : {"-frames:v", "5", "scale=32:16", "rgba", "pipe:1", "passthrough"})
         EXPECT_NE(std::find(decode.begin(), decode.end(), part), decode.end()) << part;
+    // Damage is concealed as players do, not a reason to stop.
+    EXPECT_EQ(std::find(decode.begin(), decode.end(), "-xerror"), decode.end());
     const std::vector<std::string> whole = DecodeArguments("ffmpeg", "in.png", 0, 0, 0);
     EXPECT_EQ(std::find(whole.begin(), whole.end(), "-frames:v"), whole.end());
     EXPECT_EQ(std::find(whole.begin(), whole.end(), "-vf"), whole.end());

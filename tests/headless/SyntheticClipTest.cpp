@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vrk::headless {
 namespace {
 
@@ -51,16 +53,31 @@ TEST(SyntheticClipTest, AlphaIsAKeyOfTheFigure) {
     EXPECT_EQ(AlphaAt(frame, kW, kW - 1, kH - 1), 0);
 }
 
-TEST(SyntheticClipTest, BackgroundIsTexturedNotFlat) {
-    const SyntheticClip clip(256, 128, 30.0);
-    const std::vector<uint8_t> frame = clip.Frame(0);
-    // Along the top row (never the figure), colours vary.
-    int changes = 0;
-    for (int x = 1; x < 256; ++x) {
-        const size_t a = (size_t(127) * 256 + x - 1) * 4, b = a + 4;
-        if (frame[a] != frame[b] || frame[a + 1] != frame[b + 1] || frame[a + 2] != frame[b + 2]) ++changes;
+// Hosts hand FFGL plugins premultiplied textures: colour never above alpha, the background
+// transparent black, and the antialiased edge the figure's colour scaled by its coverage (not
+// its straight colour, nor premultiplied twice).
+TEST(SyntheticClipTest, EveryPixelIsValidPremultiplied) {
+    // The darkest straight colour of the figure: trousers (44, 42, 74) shaded by 0.82.
+    constexpr int kDarkestFigureMax = 60;
+    for (const auto& [w, h] : {std::pair{640u, 360u}, {33u, 17u}, {161u, 91u}}) {
+        const SyntheticClip clip(w, h, 30.0);
+        for (uint64_t index : {0u, 7u, 23u, 41u}) {
+            const std::vector<uint8_t> frame = clip.Frame(index);
+            size_t edges = 0;
+            for (size_t i = 0; i < frame.size(); i += 4) {
+                const int a = frame[i + 3];
+                const int brightest = std::max({frame[i], frame[i + 1], frame[i + 2]});
+                ASSERT_LE(brightest, a) << w << "x" << h << " frame " << index << " pixel " << i / 4;
+                if (a == 0 || a == 255) continue;
+                ++edges;
+                // Undoing the premultiplication gives back a figure colour, within its rounding.
+                if (a >= 64) {
+                    EXPECT_GE(brightest * 255.0 / a + 255.0 / (2.0 * a), kDarkestFigureMax - 1) << "pixel " << i / 4;
+                }
+            }
+            EXPECT_GT(edges, 0u) << w << "x" << h << " frame " << index;
+        }
     }
-    EXPECT_GT(changes, 128);
 }
 
 struct CrossingCase {
