@@ -107,7 +107,8 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
         reader2 = MediaReader::Open(line.ffmpegProgram, line.secondInputPath, width, height, frames, &error);
         if (!reader2) return failAfterCalls(error);
     } else if (!line.secondInputPath.empty()) {
-        err << "note: --input2 is not used: " << pluginName << " is " << DrivenAsText(driver.PluginType()) << "\n";
+        err << "note: --input2 is not used: " << pluginName << " is no mixer (" << DrivenAsText(driver.PluginType())
+            << ")\n";
     }
     if (driver.InputCount() == 0 && reader)
         err << "note: " << pluginName << " is a source: " << line.inputPath << " sets only size, rate and length\n";
