@@ -31,6 +31,7 @@ struct HostSettings {
     FramebufferFormat outputFormat = FramebufferFormat::RGBA8;
     TexturePadding inputPadding = TexturePadding::PowerOfTwoAbove;
     bool checkState = true;  // benchmarks turn it off to time the plugin alone
+    // GL's defaults, as FFGL hosts hand them over; Perturbed for the stricter test.
     HostStateMode stateMode = HostStateMode::GLDefaults;
 };
 
