@@ -343,13 +343,13 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err, Term
                 glFinish();
                 return Memory{ResidentBytes(), HeapInUseBytes()};
             };
-            // Measured at the start and after each quarter; fewer than 4 cycles have no quarters.
-            const uint32_t quarter = cycles / 4;
+            // Measured at the start and after each quarter of the cycles; fewer than 4 have no quarters.
             std::vector<Memory> quarters{measure()};
             const GLObjectCensus objectsBefore = GLObjectCensus::Take();
             for (uint32_t k = 0; k < cycles; ++k) {
                 cyclesOk = cycle(k) && cyclesOk;
-                if (quarter > 0 && (k + 1) % quarter == 0 && quarters.size() < 5) quarters.push_back(measure());
+                const uint64_t nextQuarterEnd = uint64_t{cycles} * quarters.size() / 4;
+                if (cycles >= 4 && quarters.size() < 5 && k + 1 == nextQuarterEnd) quarters.push_back(measure());
             }
             const GLObjectCensus objectsAfter = GLObjectCensus::Take();
             progress.Finish();
@@ -369,8 +369,8 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err, Term
                 }
                 std::string text = std::string(what) + ": ";
                 char number[96];
-                std::snprintf(number, sizeof number, "%.1f MiB, then per %u cycles", quarters.front().*field / 1048576.0,
-                              quarter);
+                std::snprintf(number, sizeof number, "%.1f MiB, then per quarter of %u cycles",
+                              quarters.front().*field / 1048576.0, cycles);
                 text += number;
                 bool steady = true;
                 for (size_t q = 1; q < quarters.size(); ++q) {
