@@ -187,7 +187,7 @@ const char* UsageText() {
            "      120 bpm) through the plugin into DIR/frame_0001.png... (default out/, every K-th\n"
            "      frame) or one video file; --ramp moves a parameter from one value to another over\n"
            "      the clip; --sheet tiles chosen frames into one PNG. A source gets no input; a\n"
-           "      mixer gets --input2 (default: a second built-in pattern) as its second input\n"
+           "      mixer gets --input2 (default: built-in colour bars) as its second input\n"
            "  vrkhost check PLUGIN [--size WxH] [--frames N] [--cycles N] [--strict]\n"
            "      conformance report: identity, function codes, parameter table, GL state across\n"
            "      the plugin's life, 100 instance cycles without growth, frame time; --strict\n"
