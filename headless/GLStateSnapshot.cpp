@@ -93,6 +93,11 @@ std::string GLEnumName(uint32_t value) {
         case GL_NOTEQUAL: return "GL_NOTEQUAL";
         case GL_GEQUAL: return "GL_GEQUAL";
         case GL_ALWAYS: return "GL_ALWAYS";
+        case GL_POINT: return "GL_POINT";
+        case GL_LINE: return "GL_LINE";
+        case GL_FILL: return "GL_FILL";
+        case GL_CW: return "GL_CW";
+        case GL_CCW: return "GL_CCW";
         default: {
             char hex[16];
             std::snprintf(hex, sizeof hex, "0x%04X", value);
@@ -121,9 +126,19 @@ GLStateSnapshot GLStateSnapshot::Capture() {
     }
     glActiveTexture(activeTexture);
     s.vertexArray = GetUint(GL_VERTEX_ARRAY_BINDING);
+    s.elementArrayBuffer = GetUint(GL_ELEMENT_ARRAY_BUFFER_BINDING);
     s.arrayBuffer = GetUint(GL_ARRAY_BUFFER_BINDING);
+    s.uniformBuffer = GetUint(GL_UNIFORM_BUFFER_BINDING);
     s.pixelPackBuffer = GetUint(GL_PIXEL_PACK_BUFFER_BINDING);
     s.pixelUnpackBuffer = GetUint(GL_PIXEL_UNPACK_BUFFER_BINDING);
+    s.drawIndirectBuffer = GetUint(GL_DRAW_INDIRECT_BUFFER_BINDING);
+    s.transformFeedbackBuffer = GetUint(GL_TRANSFORM_FEEDBACK_BUFFER_BINDING);
+    // Some drivers answer front and back; core profile sets both alike, so the first tells.
+    GLint polygonMode[2] = {GL_FILL, GL_FILL};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    s.polygonMode = static_cast<uint32_t>(polygonMode[0]);
+    s.cullFace = IsOn(GL_CULL_FACE);
+    s.frontFace = GetUint(GL_FRONT_FACE);
     s.blend = IsOn(GL_BLEND);
     s.blendSrcRgb = GetUint(GL_BLEND_SRC_RGB);
     s.blendDstRgb = GetUint(GL_BLEND_DST_RGB);
@@ -137,7 +152,9 @@ GLStateSnapshot GLStateSnapshot::Capture() {
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     s.depthMask = depthMask == GL_TRUE;
     s.scissorTest = IsOn(GL_SCISSOR_TEST);
-    glGetIntegerv(GL_SCISSOR_BOX, s.scissorBox.data());
+    std::array<int32_t, 4> scissorBox{};
+    glGetIntegerv(GL_SCISSOR_BOX, scissorBox.data());
+    s.scissorBox = scissorBox;
     GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
     glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
     for (int i = 0; i < 4; ++i) s.colorMask[static_cast<size_t>(i)] = colorMask[i] == GL_TRUE;
@@ -161,10 +178,18 @@ std::vector<std::string> GLStateSnapshot::DiffFrom(const GLStateSnapshot& expect
         }
     }
     d.Compare(vertexArray, expected.vertexArray, "vertex array ", Number, " bound");
+    d.Compare(elementArrayBuffer, expected.elementArrayBuffer, "element array buffer ", Number, " bound");
     d.Compare(arrayBuffer, expected.arrayBuffer, "array buffer ", Number, " bound");
+    d.Compare(uniformBuffer, expected.uniformBuffer, "uniform buffer ", Number, " bound");
     d.Compare(pixelPackBuffer, expected.pixelPackBuffer, "pixel pack buffer ", Number, " bound");
     d.Compare(pixelUnpackBuffer, expected.pixelUnpackBuffer, "pixel unpack buffer ", Number, " bound");
+    d.Compare(drawIndirectBuffer, expected.drawIndirectBuffer, "draw indirect buffer ", Number, " bound");
+    d.Compare(transformFeedbackBuffer, expected.transformFeedbackBuffer, "transform feedback buffer ", Number,
+              " bound");
     const auto enabled = [](bool on) { return OnOff(on, "enabled", "disabled"); };
+    d.Compare(polygonMode, expected.polygonMode, "polygon mode ", GLEnumName);
+    d.Compare(cullFace, expected.cullFace, "face culling ", enabled);
+    d.Compare(frontFace, expected.frontFace, "front face ", GLEnumName);
     d.Compare(blend, expected.blend, "blend ", enabled);
     d.Compare(blendSrcRgb, expected.blendSrcRgb, "blend source colour factor ", GLEnumName);
     d.Compare(blendDstRgb, expected.blendDstRgb, "blend destination colour factor ", GLEnumName);
@@ -176,7 +201,7 @@ std::vector<std::string> GLStateSnapshot::DiffFrom(const GLStateSnapshot& expect
     d.Compare(depthFunc, expected.depthFunc, "depth func ", GLEnumName);
     d.Compare(depthMask, expected.depthMask, "depth mask ", [](bool on) { return OnOff(on, "on", "off"); });
     d.Compare(scissorTest, expected.scissorTest, "scissor test ", enabled);
-    d.Compare(scissorBox, expected.scissorBox, "scissor box ", Box);
+    if (scissorBox && expected.scissorBox) d.Compare(*scissorBox, *expected.scissorBox, "scissor box ", Box);
     d.Compare(colorMask, expected.colorMask, "colour mask rgba ", Mask);
     if (pendingError != expected.pendingError && pendingError != GL_NO_ERROR)
         out.push_back("GL error " + GLEnumName(pendingError) + " pending");

@@ -1,10 +1,11 @@
 // The part of the GL context that a plugin must hand back to the host unchanged: framebuffers,
-// viewport, program, texture units, vertex array, buffer bindings, blend, depth, scissor and colour
-// mask, plus any pending GL error.
+// viewport, program, texture units, vertex array, buffer bindings, polygon mode and culling, blend,
+// depth, scissor and colour mask, plus any pending GL error.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,16 @@ struct GLStateSnapshot {
     // textures[unit][target]; only the first checkedTextureUnits entries are meaningful.
     std::vector<std::array<uint32_t, kTextureTargetCount>> textures;
     uint32_t vertexArray = 0;
+    uint32_t elementArrayBuffer = 0;  // of the bound vertex array
     uint32_t arrayBuffer = 0;
+    uint32_t uniformBuffer = 0;  // the generic binding points, not the indexed ones
     uint32_t pixelPackBuffer = 0;
     uint32_t pixelUnpackBuffer = 0;
+    uint32_t drawIndirectBuffer = 0;
+    uint32_t transformFeedbackBuffer = 0;
+    uint32_t polygonMode = 0;  // core profile has one mode for both faces
+    bool cullFace = false;
+    uint32_t frontFace = 0;
     bool blend = false;
     uint32_t blendSrcRgb = 0, blendDstRgb = 0, blendSrcAlpha = 0, blendDstAlpha = 0;
     uint32_t blendEquationRgb = 0, blendEquationAlpha = 0;
@@ -38,7 +46,8 @@ struct GLStateSnapshot {
     uint32_t depthFunc = 0;
     bool depthMask = true;
     bool scissorTest = false;
-    std::array<int32_t, 4> scissorBox{};
+    // Always read by Capture; an expectation without one accepts any box.
+    std::optional<std::array<int32_t, 4>> scissorBox;
     std::array<bool, 4> colorMask{true, true, true, true};
     uint32_t pendingError = 0;  // GL_NO_ERROR when none
 

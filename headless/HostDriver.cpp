@@ -4,6 +4,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 namespace vrk::headless {
 namespace {
 
@@ -16,13 +18,21 @@ FFGLViewportStruct ViewportOf(const HostSettings& s) { return {0, 0, s.width, s.
 
 HostDriver::HostDriver(FFPlugMainFunc plugMain) : caller_(plugMain) { caller_.SetObserver(this); }
 
+uint32_t HostDriver::InputCount() const { return InputCountOf(pluginType_); }
+
 bool HostDriver::CreateHostObjects(std::string* error) {
     if (!output_.Create(settings_.width, settings_.height, settings_.outputFormat, error)) return false;
-    if (!input_.Create(settings_.width, settings_.height, settings_.inputPadding, error)) return false;
-    // The plugin's first sight of the input must be a picture, not the padding colour.
+    // Sources get an input texture all the same: commands and benchmarks copy it as the host's
+    // own reference work.
+    const uint32_t textures = std::max(InputCount(), 1u);
     const std::vector<uint8_t> black(size_t{settings_.width} * settings_.height * 4, 0);
-    input_.Upload(black.data());
-    hostState_ = HostGLState(output_.Name(), static_cast<int>(settings_.width), static_cast<int>(settings_.height));
+    for (uint32_t i = 0; i < textures; ++i) {
+        if (!inputs_[i].Create(settings_.width, settings_.height, settings_.inputPadding, error)) return false;
+        // The plugin's first sight of an input must be a picture, not the padding colour.
+        inputs_[i].Upload(black.data());
+    }
+    hostState_ = HostGLState(output_.Name(), static_cast<int>(settings_.width), static_cast<int>(settings_.height),
+                             settings_.stateMode);
     expectedState_ = hostState_.Expected(CheckedTextureUnitCount());
     resetWholeState_ = true;
     return true;
@@ -36,6 +46,9 @@ bool HostDriver::Start(const HostSettings& settings, std::string* error) {
     }
     while (glGetError() != GL_NO_ERROR) {
     }
+    // A host reads the plugin info first, so it knows which inputs the plugin takes. Unchecked:
+    // the host's state is not in place yet, and get info has no GL business anyway.
+    if (const PluginInfoStruct* info = caller_.GetInfo()) pluginType_ = info->PluginType;
     if (!CreateHostObjects(error)) return false;
     started_ = true;
     caller_.SetHostInfo(kHostName, kHostVersion);
@@ -53,7 +66,7 @@ void HostDriver::Stop() {
         started_ = false;
     }
     output_.Release();
-    input_.Release();
+    for (InputTexture& input : inputs_) input.Release();
 }
 
 std::optional<PluginIdentity> HostDriver::Identity() { return ReadPluginIdentity(caller_); }
@@ -97,13 +110,17 @@ std::optional<float> HostDriver::GetParameter(uint32_t index) {
     return FFMixedToFloat(answer);
 }
 
-void HostDriver::UploadInput(const uint8_t* rgbaBottomUp) { input_.Upload(rgbaBottomUp); }
+void HostDriver::UploadInput(uint32_t input, const uint8_t* rgbaBottomUp) {
+    if (input < InputCount()) inputs_[input].Upload(rgbaBottomUp);
+}
 
 bool HostDriver::ProcessFrame() {
     if (instance_ == nullptr) return false;
     output_.Clear(0.0f, 0.0f, 0.0f, 0.0f);
-    inputDescription_ = input_.Description();
-    ProcessOpenGLStruct frame{1, inputList_, output_.Name()};
+    const uint32_t count = InputCount();
+    for (uint32_t i = 0; i < count; ++i) inputDescriptions_[i] = inputs_[i].Description();
+    // A source still gets a valid (empty) list: plugins may check the pointer before the count.
+    ProcessOpenGLStruct frame{count, inputList_, output_.Name()};
     const bool ok = caller_.Process(instance_, frame);
     ++framesProcessed_;
     return ok;
@@ -145,6 +162,11 @@ void HostDriver::AfterCall(FFUInt32 code) {
 }
 
 void HostDriver::ProtocolFault(FFUInt32 code, const std::string& what) { Record(code, what); }
+
+void HostDriver::ProtocolNote(FFUInt32 code, const std::string& what) {
+    const std::string note = FunctionCodeName(code) + ": " + what;
+    if (std::find(notes_.begin(), notes_.end(), note) == notes_.end()) notes_.push_back(note);
+}
 
 void HostDriver::Record(FFUInt32 code, const std::string& what) {
     violations_.push_back({CurrentFrame(), FunctionCodeName(code), what});

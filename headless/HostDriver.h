@@ -1,6 +1,7 @@
-// Drives one FFGL plugin as a VJ host does: host info and initialise, identity and parameter
-// table, one instance rendering into the host's framebuffer from a padded input texture, time and
-// beat every frame, resize, and shutdown.
+// Drives one FFGL plugin as a VJ host does: plugin info, host info and initialise, identity and
+// parameter table, one instance rendering into the host's framebuffer, time and beat every frame,
+// resize, and shutdown. The plugin's type decides its inputs: none for a source, one padded input
+// texture for an effect, two for a mixer.
 //
 // Every call goes through plugMain with the host's GL state put in place first (HostGLState) and
 // checked afterwards; each difference is kept as a StateViolation naming the call. After a
@@ -30,6 +31,8 @@ struct HostSettings {
     FramebufferFormat outputFormat = FramebufferFormat::RGBA8;
     TexturePadding inputPadding = TexturePadding::PowerOfTwoAbove;
     bool checkState = true;  // benchmarks turn it off to time the plugin alone
+    // GL's defaults, as FFGL hosts hand them over; Perturbed for the stricter test.
+    HostStateMode stateMode = HostStateMode::GLDefaults;
 };
 
 class HostDriver final : private PluginCallObserver {
@@ -39,8 +42,8 @@ public:
     HostDriver(const HostDriver&) = delete;
     HostDriver& operator=(const HostDriver&) = delete;
 
-    // Creates the host framebuffer and input texture, then sends host info (39) and
-    // initialise (34). False with *error on failure.
+    // Reads the plugin's type (0), creates the host framebuffer and input textures, then sends
+    // host info (39) and initialise (34). False with *error on failure.
     bool Start(const HostSettings& settings, std::string* error);
     // Deinstantiates if needed (19), deinitialises (2) and releases the host's GL objects.
     void Stop();
@@ -60,19 +63,28 @@ public:
     bool SetParameter(uint32_t index, float value);     // 8
     std::optional<float> GetParameter(uint32_t index);  // 9
 
-    // The next frame's picture: width * height * 4 bytes of RGBA8, bottom row first.
-    void UploadInput(const uint8_t* rgbaBottomUp);
-    // Clears the output to transparent black and calls process (17) with the input texture.
+    // The plugin type read at Start (FF_EFFECT when the plugin gave no info) and the number of
+    // input textures each process call passes for it (InputCountOf).
+    uint32_t PluginType() const { return pluginType_; }
+    uint32_t InputCount() const;
+
+    // The next frame's picture: width * height * 4 bytes of RGBA8, bottom row first. Input 1 is
+    // a mixer's second input; uploads to inputs the plugin does not take are ignored.
+    void UploadInput(const uint8_t* rgbaBottomUp) { UploadInput(0, rgbaBottomUp); }
+    void UploadInput(uint32_t input, const uint8_t* rgbaBottomUp);
+    // Clears the output to transparent black and calls process (17) with the input textures.
     bool ProcessFrame();
     // New output size: recreates framebuffer and input texture, then resize (23).
     bool Resize(uint32_t width, uint32_t height, std::string* error);
 
     const std::vector<StateViolation>& Violations() const { return violations_; }
     void ClearViolations() { violations_.clear(); }
+    // Legal answers worth a word to the plugin's author, each distinct one once.
+    const std::vector<std::string>& Notes() const { return notes_; }
     void SetStateChecking(bool on) { settings_.checkState = on; }
 
     HostFramebuffer& Output() { return output_; }
-    InputTexture& Input() { return input_; }
+    InputTexture& Input(uint32_t input = 0) { return inputs_[input]; }
     PluginCaller& Caller() { return caller_; }  // raw codes, still state-checked
     FFInstanceID Instance() const { return instance_; }
     uint64_t FramesProcessed() const { return framesProcessed_; }
@@ -82,6 +94,7 @@ private:
     void BeforeCall(FFUInt32 code) override;
     void AfterCall(FFUInt32 code) override;
     void ProtocolFault(FFUInt32 code, const std::string& what) override;
+    void ProtocolNote(FFUInt32 code, const std::string& what) override;
 
     bool CreateHostObjects(std::string* error);
     void Record(FFUInt32 code, const std::string& what);
@@ -90,16 +103,19 @@ private:
     PluginCaller caller_;
     HostSettings settings_;
     HostFramebuffer output_;
-    InputTexture input_;
+    static constexpr uint32_t kMaxInputs = 2;
+    InputTexture inputs_[kMaxInputs];
     HostGLState hostState_{0, 0, 0};
     GLStateSnapshot expectedState_;
     bool started_ = false;
     bool resetWholeState_ = true;
     FFInstanceID instance_ = nullptr;
+    uint32_t pluginType_ = FF_EFFECT;
     uint64_t framesProcessed_ = 0;
-    FFGLTextureStruct inputDescription_{};
-    FFGLTextureStruct* inputList_[1] = {&inputDescription_};
+    FFGLTextureStruct inputDescriptions_[kMaxInputs]{};
+    FFGLTextureStruct* inputList_[kMaxInputs] = {&inputDescriptions_[0], &inputDescriptions_[1]};
     std::vector<StateViolation> violations_;
+    std::vector<std::string> notes_;
 };
 
 }  // namespace vrk::headless

@@ -7,12 +7,19 @@
 namespace vrk::headless {
 namespace {
 
+// The values that differ between the two modes.
+struct ModeValues {
+    GLenum blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha;
+    GLenum depthFunc;
+    bool scissorBoxChecked;  // GL's default box is the window's size, which no plugin can know
+};
+
+// GL's defaults.
+constexpr ModeValues kDefaults{GL_ONE, GL_ZERO, GL_ONE, GL_ZERO, GL_LESS, false};
 // Legal and common in hosts, yet not GL's defaults.
-constexpr GLenum kBlendSrcRgb = GL_SRC_ALPHA;
-constexpr GLenum kBlendDstRgb = GL_ONE_MINUS_SRC_ALPHA;
-constexpr GLenum kBlendSrcAlpha = GL_ONE;
-constexpr GLenum kBlendDstAlpha = GL_ONE_MINUS_SRC_ALPHA;
-constexpr GLenum kDepthFunc = GL_LEQUAL;
+constexpr ModeValues kPerturbed{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_LEQUAL, true};
+
+const ModeValues& ValuesOf(HostStateMode mode) { return mode == HostStateMode::Perturbed ? kPerturbed : kDefaults; }
 
 constexpr GLenum kTextureTargets[] = {GL_TEXTURE_2D, GL_TEXTURE_2D_ARRAY, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP,
                                       GL_TEXTURE_RECTANGLE};
@@ -26,6 +33,7 @@ int CheckedTextureUnitCount() {
 }
 
 void HostGLState::Apply(bool resetTextureUnits) const {
+    const ModeValues& v = ValuesOf(mode_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glViewport(0, 0, width_, height_);
     glUseProgram(0);
@@ -38,14 +46,21 @@ void HostGLState::Apply(bool resetTextureUnits) const {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, 0);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     glDisable(GL_BLEND);
-    glBlendFuncSeparate(kBlendSrcRgb, kBlendDstRgb, kBlendSrcAlpha, kBlendDstAlpha);
+    glBlendFuncSeparate(v.blendSrcRgb, v.blendDstRgb, v.blendSrcAlpha, v.blendDstAlpha);
     glBlendEquation(GL_FUNC_ADD);
     glDisable(GL_DEPTH_TEST);
-    glDepthFunc(kDepthFunc);
+    glDepthFunc(v.depthFunc);
     glDepthMask(GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
     glScissor(0, 0, width_, height_);
@@ -53,6 +68,7 @@ void HostGLState::Apply(bool resetTextureUnits) const {
 }
 
 GLStateSnapshot HostGLState::Expected(int checkedTextureUnits) const {
+    const ModeValues& v = ValuesOf(mode_);
     GLStateSnapshot s;
     s.drawFramebuffer = framebuffer_;
     s.readFramebuffer = framebuffer_;
@@ -60,18 +76,21 @@ GLStateSnapshot HostGLState::Expected(int checkedTextureUnits) const {
     s.program = 0;
     s.activeTextureUnit = 0;
     s.textures.assign(static_cast<size_t>(checkedTextureUnits), {});
+    s.polygonMode = GL_FILL;
+    s.cullFace = false;
+    s.frontFace = GL_CCW;
     s.blend = false;
-    s.blendSrcRgb = kBlendSrcRgb;
-    s.blendDstRgb = kBlendDstRgb;
-    s.blendSrcAlpha = kBlendSrcAlpha;
-    s.blendDstAlpha = kBlendDstAlpha;
+    s.blendSrcRgb = v.blendSrcRgb;
+    s.blendDstRgb = v.blendDstRgb;
+    s.blendSrcAlpha = v.blendSrcAlpha;
+    s.blendDstAlpha = v.blendDstAlpha;
     s.blendEquationRgb = GL_FUNC_ADD;
     s.blendEquationAlpha = GL_FUNC_ADD;
     s.depthTest = false;
-    s.depthFunc = kDepthFunc;
+    s.depthFunc = v.depthFunc;
     s.depthMask = true;
     s.scissorTest = false;
-    s.scissorBox = {0, 0, width_, height_};
+    if (v.scissorBoxChecked) s.scissorBox = std::array<int32_t, 4>{0, 0, width_, height_};
     s.colorMask = {true, true, true, true};
     s.pendingError = GL_NO_ERROR;
     return s;

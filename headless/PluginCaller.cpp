@@ -1,5 +1,6 @@
 #include "headless/PluginCaller.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -102,25 +103,33 @@ std::optional<std::string> PluginCaller::ParameterName(FFUInt32 index, FFInstanc
 }
 
 std::optional<std::string> PluginCaller::ParameterDisplayName(FFUInt32 index, FFInstanceID instance) {
-    // Bytes past maxToWrite carry a guard pattern so an overrun is seen, not just survived.
-    constexpr FFUInt32 kMaxToWrite = 256;
+    // Zeroed as hosts do: plugins built on the standard's SDK copy a text that fills the buffer
+    // without a terminating zero. The bytes past maxToWrite carry a guard pattern so that an
+    // overrun is seen, not just survived.
     constexpr size_t kGuardBytes = 16;
     constexpr char kGuard = '\x5A';
-    std::array<char, kMaxToWrite + kGuardBytes> buffer;
+    std::array<char, kDisplayNameBytes + kGuardBytes> buffer;
     buffer.fill(kGuard);
-    GetStringStruct request{index, {buffer.data(), kMaxToWrite}};
+    std::fill_n(buffer.begin(), kDisplayNameBytes, '\0');
+    GetStringStruct request{index, {buffer.data(), kDisplayNameBytes}};
     const FFMixed answer = CallPointer(FF_GET_PARAM_DISPLAY_NAME, &request, instance);
-    for (size_t i = kMaxToWrite; i < buffer.size(); ++i) {
+    const std::string who = "#" + std::to_string(index);
+    for (size_t i = kDisplayNameBytes; i < buffer.size(); ++i) {
         if (buffer[i] != kGuard) {
-            if (observer_ != nullptr) observer_->ProtocolFault(FF_GET_PARAM_DISPLAY_NAME, "wrote past maxToWrite");
+            if (observer_ != nullptr)
+                observer_->ProtocolFault(FF_GET_PARAM_DISPLAY_NAME,
+                                         "wrote past maxToWrite (" + std::to_string(kDisplayNameBytes) + " bytes) for " + who);
             break;
         }
     }
     if (!Succeeded(answer)) return std::nullopt;
-    const void* end = std::memchr(buffer.data(), '\0', kMaxToWrite);
+    const void* end = std::memchr(buffer.data(), '\0', kDisplayNameBytes);
     if (end == nullptr) {
-        if (observer_ != nullptr) observer_->ProtocolFault(FF_GET_PARAM_DISPLAY_NAME, "text not zero-terminated");
-        return std::string(buffer.data(), kMaxToWrite);
+        if (observer_ != nullptr)
+            observer_->ProtocolNote(FF_GET_PARAM_DISPLAY_NAME,
+                                    "text for " + who + " fills all " + std::to_string(kDisplayNameBytes) +
+                                        " bytes without a terminating zero; shown cut there");
+        return std::string(buffer.data(), kDisplayNameBytes);
     }
     return std::string(buffer.data());
 }

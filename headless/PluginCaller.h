@@ -16,6 +16,8 @@ public:
     virtual void AfterCall(FFUInt32 code) = 0;
     // The plugin broke the calling convention in a way only the caller can see.
     virtual void ProtocolFault(FFUInt32 code, const std::string& what) = 0;
+    // Legal but worth telling the plugin's author (a text that fills its buffer, for one).
+    virtual void ProtocolNote(FFUInt32 code, const std::string& what) = 0;
 };
 
 // "process (17)": the name a report uses for a call.
@@ -23,6 +25,9 @@ std::string FunctionCodeName(FFUInt32 code);
 
 class PluginCaller {
 public:
+    // maxToWrite of the host's display-name buffer.
+    static constexpr FFUInt32 kDisplayNameBytes = 256;
+
     explicit PluginCaller(FFPlugMainFunc plugMain) : plugMain_(plugMain) {}
     void SetObserver(PluginCallObserver* observer) { observer_ = observer; }
 

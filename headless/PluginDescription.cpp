@@ -13,6 +13,21 @@ const char* PluginTypeName(uint32_t type) {
     }
 }
 
+uint32_t InputCountOf(uint32_t type) {
+    switch (type) {
+        case FF_SOURCE: return 0;
+        case FF_MIXER: return 2;
+        default: return 1;
+    }
+}
+
+std::string InputCountText(uint32_t type) {
+    const uint32_t inputs = InputCountOf(type);
+    return inputs == 0 ? "no input" : inputs == 1 ? "1 input" : std::to_string(inputs) + " inputs";
+}
+
+std::string DrivenAsText(uint32_t type) { return std::string(PluginTypeName(type)) + ", " + InputCountText(type); }
+
 const char* ParameterTypeName(uint32_t type) {
     switch (type) {
         case FF_TYPE_BOOLEAN: return "boolean";

@@ -39,6 +39,13 @@ struct ParameterInfo {
 };
 
 const char* PluginTypeName(uint32_t type);
+// The inputs a host passes each frame: 0 to a source, 2 to a mixer, 1 to an effect (and to a
+// type no one knows, as hosts treat it).
+uint32_t InputCountOf(uint32_t type);
+// "2 inputs", "1 input", "no input".
+std::string InputCountText(uint32_t type);
+// "mixer, 2 inputs": how a host drives a plugin of this type.
+std::string DrivenAsText(uint32_t type);
 const char* ParameterTypeName(uint32_t type);
 bool IsTextParameterType(uint32_t type);
 

@@ -1,8 +1,8 @@
 // vrkhost bench: mean time of a processed frame, next to the host's own copy of the same input
 // at the same size, both timed up to a glFinish so queued GPU work is counted.
 #include "headless/InputCopyPass.h"
-#include "headless/SyntheticClip.h"
 #include "headless/BeatClock.h"
+#include "headless/cli/BuiltInInputs.h"
 #include "headless/cli/Commands.h"
 #include "headless/cli/HostSession.h"
 #include "headless/cli/SessionSteps.h"
@@ -47,9 +47,8 @@ int RunBench(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (!driver.Instantiate(&error)) return fail(error);
     if (!ApplyParameterSettings(driver, driver.Parameters(), line.parameters, &error)) return fail(error);
 
-    // One still picture: the clip's own drawing and upload are the host's cost, not the plugin's.
-    const SyntheticClip clip(line.width, line.height, line.fps);
-    driver.UploadInput(clip.Frame(0).data());
+    // Still pictures: the inputs' own drawing and upload are the host's cost, not the plugin's.
+    BuiltInInputs(line.width, line.height, line.fps).Upload(driver, 0);
     bool processed = true;
     const auto processFrame = [&](uint32_t k) {
         const double seconds = static_cast<double>(k) / line.fps;
@@ -83,8 +82,8 @@ int RunBench(const CommandLine& line, std::ostream& out, std::ostream& err) {
     session->Close();
 
     char text[256];
-    std::snprintf(text, sizeof text, "plugin %s at %ux%u: %.3f ms per frame (mean of %u)\n", pluginName.c_str(),
-                  line.width, line.height, pluginMs, frames);
+    std::snprintf(text, sizeof text, "plugin %s (%s) at %ux%u: %.3f ms per frame (mean of %u)\n", pluginName.c_str(),
+                  DrivenAsText(driver.PluginType()).c_str(), line.width, line.height, pluginMs, frames);
     out << text;
     std::snprintf(text, sizeof text, "host copy of the input at %ux%u: %.3f ms per frame (mean of %u)\n", line.width,
                   line.height, copyMs, frames);

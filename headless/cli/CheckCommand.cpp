@@ -1,14 +1,15 @@
 // vrkhost check: what a careful host would hold any FFGL 2.1 plugin to, as a report with one
-// line per rule. Every plugin call is GL-state checked by the HostDriver; the report adds the
-// plugin's identity, its answers to the function codes, its parameter table's consistency,
-// growth across many instances, and the time per frame.
+// line per rule, each written out as soon as it is decided. Every plugin call is GL-state checked
+// by the HostDriver; the report adds the plugin's identity, its answers to the function codes, its
+// parameter table's consistency, growth across many instances, and the time per frame.
 #include "headless/BeatClock.h"
 #include "headless/GLContext.h"
 #include "headless/GLObjectCensus.h"
 #include "headless/PluginLibrary.h"
 #include "headless/ProcessMemory.h"
-#include "headless/SyntheticClip.h"
+#include "headless/cli/BuiltInInputs.h"
 #include "headless/cli/Commands.h"
+#include "headless/cli/ProgressLine.h"
 #include "headless/cli/SessionSteps.h"
 
 #include <GL/glew.h>
@@ -22,11 +23,11 @@
 namespace vrk::headless::cli {
 namespace {
 
-constexpr uint32_t kCycles = 100;
+constexpr uint32_t kDefaultCycles = 100;
 constexpr uint32_t kWarmUpCycles = 3;  // first-use allocations in the driver and the plugin stay out
 // Drivers and allocators keep caches that fill during the first cycles and free in bursts; a
 // leak grows steadily. So growth counts only when each of the last two quarters of the cycles adds
-// more than this (about 40 KB a cycle).
+// more than this (about 40 KB a cycle at the default 100 cycles).
 constexpr uint64_t kQuarterSlack = 1u << 20;
 constexpr uint32_t kDefaultTimedFrames = 10;
 
@@ -76,11 +77,17 @@ bool KnownParameterType(uint32_t type) {
 class Report {
 public:
     explicit Report(std::ostream& out) : out_(out) {}
-    void Section(const std::string& title) { out_ << title << "\n"; }
-    void Note(const std::string& text) { out_ << "  " << text << "\n"; }
+    // Flushed line by line: a slow plugin's report must not wait in a pipe's buffer.
+    void Line(const std::string& text) { out_ << text << "\n" << std::flush; }
+    void Section(const std::string& title) { Line(title); }
+    void Note(const std::string& text) { Line("  " + text); }
     void Rule(bool ok, const std::string& text) {
-        out_ << (ok ? "  ok    " : "  FAIL  ") << text << "\n";
+        Line((ok ? "  ok    " : "  FAIL  ") + text);
         if (!ok) ++failures_;
+    }
+    // The driver's notes not shown yet.
+    void NewNotes(const HostDriver& driver) {
+        for (; notesShown_ < driver.Notes().size(); ++notesShown_) Note("note: " + driver.Notes()[notesShown_]);
     }
     void Fail(const std::string& text) { Rule(false, text); }
     size_t Failures() const { return failures_; }
@@ -88,6 +95,7 @@ public:
 private:
     std::ostream& out_;
     size_t failures_ = 0;
+    size_t notesShown_ = 0;
 };
 
 void CheckIdentity(PluginCaller& caller, Report& report) {
@@ -104,6 +112,7 @@ void CheckIdentity(PluginCaller& caller, Report& report) {
     report.Rule(!name.empty() && Printable(name), "name \"" + name + "\": 1 to 16 printable characters");
     report.Rule(info->PluginType <= FF_MIXER,
                 "type " + std::to_string(info->PluginType) + " (" + PluginTypeName(info->PluginType) + ")");
+    report.Note("driven as " + DrivenAsText(info->PluginType) + " each frame");
     report.Rule(info->APIMajorVersion == 2 && info->APIMinorVersion >= 1,
                 "API version " + std::to_string(info->APIMajorVersion) + "." + std::to_string(info->APIMinorVersion) +
                     " (2.1 or later 2.x)");
@@ -230,20 +239,20 @@ void CheckInstanceCodes(HostDriver& driver, const std::vector<ParameterInfo>& ta
         }
     }
     if (refused == 0 && changed == 0) report.Rule(true, "every default set (8) and read back (9) unchanged");
-    const FFMixed status = driver.Caller().CallU32(FF_GET_INPUT_STATUS, 0, driver.Instance());
-    report.Note(FunctionCodeName(FF_GET_INPUT_STATUS) + " input 0 -> " +
-                (status.UIntValue == FF_FAIL ? std::string("FF_FAIL") : Hex(status.UIntValue)));
+    for (FFUInt32 input = 0; input < std::max(driver.InputCount(), 1u); ++input) {
+        const FFMixed status = driver.Caller().CallU32(FF_GET_INPUT_STATUS, input, driver.Instance());
+        report.Note(FunctionCodeName(FF_GET_INPUT_STATUS) + " input " + std::to_string(input) + " -> " +
+                    (status.UIntValue == FF_FAIL ? std::string("FF_FAIL") : Hex(status.UIntValue)));
+    }
 }
 
-// Processes `frames` frames of the built-in clip with host timing; false when one fails.
-bool ProcessClip(HostDriver& driver, const SyntheticClip& clip, double bpm, uint32_t first, uint32_t frames,
+// Processes `frames` frames of the built-in inputs with host timing; false when one fails.
+bool ProcessClip(HostDriver& driver, BuiltInInputs& inputs, double bpm, uint32_t first, uint32_t frames,
                  bool sendTime) {
     bool ok = true;
-    std::vector<uint8_t> picture(size_t{clip.Width()} * clip.Height() * 4);
     for (uint32_t k = first; k < first + frames; ++k) {
-        clip.RenderFrame(k, picture.data());
-        driver.UploadInput(picture.data());
-        const double seconds = k / clip.Fps();
+        inputs.Upload(driver, k);
+        const double seconds = k / inputs.Fps();
         if (sendTime) driver.SetTime(seconds);
         driver.SetBeatInfo(static_cast<float>(bpm), BarPhaseAt(seconds, bpm));
         ok = driver.ProcessFrame() && ok;
@@ -253,7 +262,7 @@ bool ProcessClip(HostDriver& driver, const SyntheticClip& clip, double bpm, uint
 
 }  // namespace
 
-int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err, Terminal terminal) {
     std::string error;
     std::unique_ptr<PluginLibrary> library = PluginLibrary::Load(line.pluginPath, &error);
     if (!library) {
@@ -266,11 +275,15 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
         return 1;
     }
     Report report(out);
-    out << "check of " << library->Path() << " at " << line.width << "x" << line.height << "\n";
+    report.Line("check of " + library->Path() + " at " + std::to_string(line.width) + "x" +
+                std::to_string(line.height) +
+                (line.strictState ? ", GL state perturbed before each call and to be restored exactly (--strict)"
+                                  : ", GL's default state handed over and to be handed back"));
     HostDriver driver(library->PlugMain());
     HostSettings settings;
     settings.width = line.width;
     settings.height = line.height;
+    settings.stateMode = line.strictState ? HostStateMode::Perturbed : HostStateMode::GLDefaults;
     const bool started = driver.Start(settings, &error);
     report.Section("life cycle");
     report.Rule(started, started ? "host info (39) and initialise (34) accepted" : error);
@@ -278,10 +291,11 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
         CheckIdentity(driver.Caller(), report);
         CheckGlobalCodes(driver.Caller(), report);
         const bool sendTime = driver.HasCapability(FF_CAP_SET_TIME);
-        const SyntheticClip clip(line.width, line.height, line.fps);
+        BuiltInInputs inputs(line.width, line.height, line.fps);
 
         // As a host's browser reads it, before any instance exists.
         CheckParameterTable(driver.Parameters(), report);
+        report.NewNotes(driver);
 
         report.Section("one instance through a host's calls");
         const bool instantiated = driver.Instantiate(&error);
@@ -290,27 +304,37 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
                                                : error);
         if (instantiated) {
             const std::vector<ParameterInfo> table = driver.Parameters();
+            report.NewNotes(driver);
             CheckInstanceCodes(driver, table, report);
-            report.Rule(ProcessClip(driver, clip, line.bpm, 0, 3, sendTime),
+            report.Rule(ProcessClip(driver, inputs, line.bpm, 0, 3, sendTime),
                         std::string("process (17) of 3 frames with ") + (sendTime ? "set time (20) and " : "") +
-                            "beat info (38)");
+                            "beat info (38), " + DrivenAsText(driver.PluginType()));
             const uint32_t w2 = std::max(1u, line.width / 2), h2 = std::max(1u, line.height / 2);
             const bool resized = driver.Resize(w2, h2, &error);
             report.Rule(resized, resized ? "resize (23) to " + std::to_string(w2) + "x" + std::to_string(h2) : error);
-            const SyntheticClip small(w2, h2, line.fps);
+            BuiltInInputs small(w2, h2, line.fps);
             if (resized) report.Rule(ProcessClip(driver, small, line.bpm, 3, 2, sendTime), "process (17) after resize");
             report.Rule(driver.Deinstantiate(), "deinstantiate (19)");
             if (!driver.Resize(line.width, line.height, &error)) report.Fail(error);
 
-            report.Section(std::to_string(kCycles) + " instantiate / process / deinstantiate cycles");
+            const uint32_t cycles = line.cycles.value_or(kDefaultCycles);
+            const uint32_t warmUp = std::min(kWarmUpCycles, cycles);
+            report.Section(std::to_string(cycles) + " instantiate / process / deinstantiate cycles, after " +
+                           std::to_string(warmUp) + " to warm up");
+            ProgressLine progress(out, terminal.showProgress, warmUp + cycles, "cycle");
+            uint32_t cyclesDone = 0;
             const auto cycle = [&](uint32_t k) {
                 std::string why;
-                if (!driver.Instantiate(&why)) return false;
-                const bool ok = ProcessClip(driver, clip, line.bpm, k, 1, sendTime);
-                return driver.Deinstantiate() && ok;
+                bool ok = driver.Instantiate(&why);
+                if (ok) {
+                    ok = ProcessClip(driver, inputs, line.bpm, k, 1, sendTime);
+                    ok = driver.Deinstantiate() && ok;
+                }
+                progress.Update(++cyclesDone);
+                return ok;
             };
             bool cyclesOk = true;
-            for (uint32_t k = 0; k < kWarmUpCycles; ++k) cyclesOk = cycle(k) && cyclesOk;
+            for (uint32_t k = 0; k < warmUp; ++k) cyclesOk = cycle(k) && cyclesOk;
             glFinish();
             struct Memory {
                 uint64_t resident, heap;
@@ -319,13 +343,16 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
                 glFinish();
                 return Memory{ResidentBytes(), HeapInUseBytes()};
             };
-            std::vector<Memory> quarters{measure()};  // after 0, 25, 50, 75 and 100 cycles
+            // Measured at the start and after each quarter of the cycles; fewer than 4 have no quarters.
+            std::vector<Memory> quarters{measure()};
             const GLObjectCensus objectsBefore = GLObjectCensus::Take();
-            for (uint32_t k = 0; k < kCycles; ++k) {
+            for (uint32_t k = 0; k < cycles; ++k) {
                 cyclesOk = cycle(k) && cyclesOk;
-                if ((k + 1) % (kCycles / 4) == 0) quarters.push_back(measure());
+                const uint64_t nextQuarterEnd = uint64_t{cycles} * quarters.size() / 4;
+                if (cycles >= 4 && quarters.size() < 5 && k + 1 == nextQuarterEnd) quarters.push_back(measure());
             }
             const GLObjectCensus objectsAfter = GLObjectCensus::Take();
+            progress.Finish();
             report.Rule(cyclesOk, "every cycle's calls succeeded");
             const std::string objectGrowth = objectsAfter.GrowthSince(objectsBefore);
             report.Rule(objectGrowth.empty(), "live GL objects: " + std::to_string(objectsBefore.Total()) +
@@ -336,12 +363,16 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
                     report.Note(std::string(what) + ": not available on this system");
                     return;
                 }
+                if (quarters.size() < 5) {
+                    report.Note(std::string(what) + ": not judged, too few cycles for quarters");
+                    return;
+                }
                 std::string text = std::string(what) + ": ";
                 char number[96];
-                std::snprintf(number, sizeof number, "%.1f MiB, then per %u cycles", quarters.front().*field / 1048576.0,
-                              kCycles / 4);
+                std::snprintf(number, sizeof number, "%.1f MiB, then per quarter of %u cycles",
+                              quarters.front().*field / 1048576.0, cycles);
                 text += number;
-                bool steady = quarters.size() == 5;
+                bool steady = true;
                 for (size_t q = 1; q < quarters.size(); ++q) {
                     const double growth =
                         static_cast<double>(quarters[q].*field) - static_cast<double>(quarters[q - 1].*field);
@@ -358,12 +389,12 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
             report.Section("frame time");
             if (driver.Instantiate(&error)) {
-                ProcessClip(driver, clip, line.bpm, 0, 2, sendTime);  // shader compiles stay out
+                ProcessClip(driver, inputs, line.bpm, 0, 2, sendTime);  // shader compiles stay out
                 const uint32_t frames = line.FramesOr(kDefaultTimedFrames);
                 driver.SetStateChecking(false);
                 glFinish();
                 const auto start = std::chrono::steady_clock::now();
-                const bool ok = ProcessClip(driver, clip, line.bpm, 2, frames, sendTime);
+                const bool ok = ProcessClip(driver, inputs, line.bpm, 2, frames, sendTime);
                 glFinish();
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 driver.SetStateChecking(true);
@@ -390,9 +421,10 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
         std::istringstream lines(violations.str());
         for (std::string text; std::getline(lines, text);) report.Fail(text);
     }
+    report.NewNotes(driver);
     context.reset();
     const size_t failures = report.Failures();
-    out << (failures == 0 ? "conforms" : "does not conform: " + std::to_string(failures) + " rule(s) broken") << "\n";
+    report.Line(failures == 0 ? "conforms" : "does not conform: " + std::to_string(failures) + " rule(s) broken");
     if (failures > 0) {
         err << "error: " << library->Path() << " broke " << failures << " rule(s) of the FFGL 2.1 host contract\n";
         return 1;

@@ -84,6 +84,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             *error = "unexpected argument \"" + option + "\"";
             return std::nullopt;
         }
+        if (option == "--strict") {  // the one switch without a value
+            if (hasValue || line.command != Command::Check) {
+                *error = hasValue ? "--strict takes no value" : "--strict belongs to check";
+                return std::nullopt;
+            }
+            line.strictState = true;
+            continue;
+        }
         if (!hasValue) {
             if (i + 1 >= args.size()) {
                 *error = option + " needs a value";
@@ -123,6 +131,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (option == "--input") {
             if (value.empty()) return bad("a video, image sequence or image");
             line.inputPath = value;
+        } else if (option == "--input2") {
+            if (value.empty()) return bad("a video, image sequence or image");
+            line.secondInputPath = value;
+        } else if (option == "--cycles") {
+            line.cycles = ParseCount(value, 1, 1000000);
+            if (!line.cycles) return bad("a cycle count of at least 1");
         } else if (option == "--sheet") {
             if (value.empty()) return bad("a PNG file");
             line.sheetPath = value;
@@ -170,21 +184,26 @@ const char* UsageText() {
            "                        [--param Name=value]... [--ramp Name=from:to]...\n"
            "                        [--out DIR|FILE.mp4|FILE.gif|FILE.apng] [--every K]\n"
            "                        [--sheet FILE.png] [--sheet-frames 1,30,60] [--sheet-columns C]\n"
-           "                        [--background COLOUR] [--input INPUT] [--ffmpeg PROGRAM]\n"
+           "                        [--background COLOUR] [--input INPUT] [--input2 INPUT]\n"
+           "                        [--ffmpeg PROGRAM]\n"
            "      renders INPUT (a video, an image sequence like shot_%04d.png, or one image,\n"
            "      decoded by ffmpeg) or N frames of the built-in clip (default 60, 640x360, 30 fps,\n"
            "      120 bpm) through the plugin into DIR/frame_0001.png... (default out/, every K-th\n"
            "      frame) or one video file; --ramp moves a parameter from one value to another over\n"
            "      the clip; --sheet tiles chosen frames into one PNG. PNG, GIF and APNG keep the\n"
            "      plugin's alpha (straight); H.264 is composited over black, or over --background\n"
-           "      (#RRGGBB, R,G,B or a name), which also makes every other output opaque\n"
-           "  vrkhost check PLUGIN [--size WxH] [--frames N]\n"
+           "      (#RRGGBB, R,G,B or a name), which also makes every other output opaque. A source\n"
+           "      gets no input; a mixer gets --input2 (default: built-in colour bars) as its second\n"
+           "      input\n"
+           "  vrkhost check PLUGIN [--size WxH] [--frames N] [--cycles N] [--strict]\n"
            "      conformance report: identity, function codes, parameter table, GL state across\n"
-           "      the plugin's life, 100 instance cycles without growth, frame time\n"
+           "      the plugin's life, 100 instance cycles without growth, frame time; --strict\n"
+           "      perturbs GL state before each call and wants it restored exactly\n"
            "  vrkhost bench PLUGIN [--size WxH] [--frames N] [--param Name=value]...\n"
            "      mean ms per processed frame (default 100 frames), and the host's own input copy\n"
-           "Parameters are named by name or display name; options also by label.\n"
-           "Every plugin call is checked for GL state left changed; any violation exits with 1.\n";
+           "Sources, effects and mixers get 0, 1 and 2 inputs. Parameters are named by name or\n"
+           "display name; options also by label. Every plugin call is checked for GL state left\n"
+           "changed from GL's defaults; any violation exits with 1.\n";
 }
 
 }  // namespace vrk::headless::cli

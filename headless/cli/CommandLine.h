@@ -22,6 +22,7 @@ struct CommandLine {
     Command command = Command::Help;
     std::string pluginPath;
     std::string inputPath;  // empty: the built-in clip
+    std::string secondInputPath;  // a mixer's second input; empty: the second built-in pattern
     uint32_t width = 640;
     uint32_t height = 360;
     bool sizeGiven = false;  // an input keeps its own size unless --size is given
@@ -40,6 +41,8 @@ struct CommandLine {
     std::vector<uint32_t> sheetFrames;  // 1-based; empty: evenly spread over the clip
     uint32_t sheetColumns = 0;          // 0: chosen from the count
     std::string ffmpegProgram = "ffmpeg";
+    bool strictState = false;        // check: host state perturbed, to be restored exactly
+    std::optional<uint32_t> cycles;  // check: instance cycles (default 100)
 
     uint32_t FramesOr(uint32_t fallback) const { return frames.value_or(fallback); }
 };

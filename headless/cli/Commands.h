@@ -15,7 +15,8 @@ struct Terminal {
 int RunInfo(const CommandLine& line, std::ostream& out, std::ostream& err);
 int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Terminal terminal);
 int RunBench(const CommandLine& line, std::ostream& out, std::ostream& err);
-// Exit code 1 when the plugin breaks any rule it is checked against.
-int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err);
+// Exit code 1 when the plugin breaks any rule it is checked against. On a terminal a progress
+// line follows the instance cycles.
+int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err, Terminal terminal);
 
 }  // namespace vrk::headless::cli

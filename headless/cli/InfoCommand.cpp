@@ -38,7 +38,8 @@ std::string OptionsText(const ParameterInfo& p) {
 void PrintIdentity(const PluginIdentity& id, bool setTime, std::ostream& out) {
     out << "id:          " << id.uniqueId << "\n"
         << "name:        " << id.name << "\n"
-        << "type:        " << PluginTypeName(id.type) << " (" << id.type << ")\n"
+        << "type:        " << PluginTypeName(id.type) << " (" << id.type << "), driven with "
+        << InputCountText(id.type) << "\n"
         << "API version: " << id.apiMajor << "." << id.apiMinor << "\n";
     if (id.hasExtendedInfo) {
         out << "version:     " << id.pluginMajor << "." << id.pluginMinor << "\n";
@@ -99,6 +100,7 @@ int RunInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const bool instantiated = driver.Instantiate(&error);
     PrintTable(driver.Parameters(), out);
     session->Close();
+    for (const std::string& note : driver.Notes()) out << "note: " << note << "\n";
 
     int status = 0;
     if (!instantiated) {

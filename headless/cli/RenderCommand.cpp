@@ -1,6 +1,7 @@
 // vrkhost render: a clip through the plugin, frame by frame, as a VJ host plays it. The clip is
 // a file decoded by ffmpeg or the built-in one; the result is a PNG sequence or a video file.
 #include "headless/BeatClock.h"
+#include "headless/ColourBars.h"
 #include "headless/MediaFiles.h"
 #include "headless/PngWriter.h"
 #include "headless/SyntheticClip.h"
@@ -98,6 +99,21 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
     if (!ApplyParameterSettings(driver, table, line.parameters, &error)) return failAfterCalls(error);
     const std::optional<std::vector<Ramp>> ramps = ResolveRamps(table, line.ramps, &error);
     if (!ramps) return failAfterCalls(error);
+    // A mixer's second input: --input2 at the first input's size, or the colour bars.
+    const bool mixer = driver.InputCount() == 2;
+    std::unique_ptr<MediaReader> reader2;
+    bool reader2Ended = false;
+    if (mixer && !line.secondInputPath.empty()) {
+        reader2 = MediaReader::Open(line.ffmpegProgram, line.secondInputPath, width, height, frames, &error);
+        if (!reader2) return failAfterCalls(error);
+    } else if (!line.secondInputPath.empty()) {
+        err << "note: --input2 is not used: " << pluginName << " is no mixer (" << DrivenAsText(driver.PluginType())
+            << ")\n";
+    }
+    if (driver.InputCount() == 0 && reader)
+        err << "note: " << pluginName << " is a source: " << line.inputPath << " sets only size, rate and length\n";
+    const ColourBars bars(width, height, fps);
+    std::vector<uint8_t> picture2(mixer ? size_t{width} * height * 4 : 0);
 
     // Files appear only once everything before them has worked.
     std::unique_ptr<MediaWriter> writer;  // outlives `partial`, which may abort it
@@ -127,12 +143,19 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
     uint32_t saved = 0, done = 0;
     for (uint32_t k = 0; k < frames; ++k) {
         if (!reader) {
-            clip.RenderFrame(k, picture.data());
+            if (driver.InputCount() > 0) clip.RenderFrame(k, picture.data());
         } else if (!(reader->Info().still && k > 0) && !reader->ReadFrame(picture.data())) {
             if (!reader->Finish(&error)) return failDuringFrames(error);
             break;  // shorter than ffprobe counted: the render ends with the input
         }
         driver.UploadInput(picture.data());
+        if (mixer && !reader2) {
+            bars.RenderFrame(k, picture2.data());
+        } else if (mixer && !reader2Ended && !(reader2->Info().still && k > 0) && !reader2->ReadFrame(picture2.data())) {
+            if (!reader2->Finish(&error)) return failDuringFrames(error);
+            reader2Ended = true;  // a shorter second input holds its last frame
+        }
+        driver.UploadInput(1, picture2.data());
         const double seconds = static_cast<double>(k) / fps;
         if (sendTime) driver.SetTime(seconds);
         driver.SetBeatInfo(static_cast<float>(line.bpm), BarPhaseAt(seconds, line.bpm));
@@ -171,14 +194,17 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
     partial.Keep();
     session->Close();
 
-    const std::string source = reader ? line.inputPath : std::string("the built-in clip");
+    std::string source = "from " + (reader ? line.inputPath : std::string("the built-in clip"));
+    if (mixer) source += " and " + (reader2 ? line.secondInputPath : std::string("the colour bars"));
+    if (driver.InputCount() == 0) source = "a source: no input";
     std::string written = kind == OutputKind::PngSequence ? std::to_string(saved) + " PNGs in " + line.outputDir
                                                           : std::string(OutputKindName(kind)) + " " + line.outputDir;
     if (sheet) written += ", contact sheet " + line.sheetPath;
     char summary[256];
-    std::snprintf(summary, sizeof summary, "rendered %u frames at %ux%u through %s in %.2f s (%.1f fps), ", done, width,
-                  height, pluginName.c_str(), elapsed, elapsed > 0.0 ? done / elapsed : 0.0);
-    out << summary << written << " (from " << source << ")\n";
+    std::snprintf(summary, sizeof summary, "rendered %u frames at %ux%u through %s (%s) in %.2f s (%.1f fps), ", done,
+                  width, height, pluginName.c_str(), DrivenAsText(driver.PluginType()).c_str(), elapsed,
+                  elapsed > 0.0 ? done / elapsed : 0.0);
+    out << summary << written << " (" << source << ")\n";
     if (reader && !reader->DamageReport().empty()) err << "note: " << reader->DamageReport() << "\n";
     if (const size_t count = ReportViolations(driver.Violations(), err); count > 0)
         return fail("plugin left GL state changed or broke a call convention " + std::to_string(count) + " time(s)");

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         case Command::Info: return RunInfo(*line, std::cout, std::cerr);
         case Command::Render: return RunRender(*line, std::cout, std::cerr, Terminal{StdoutIsTerminal()});
         case Command::Bench: return RunBench(*line, std::cout, std::cerr);
-        case Command::Check: return RunCheck(*line, std::cout, std::cerr);
+        case Command::Check: return RunCheck(*line, std::cout, std::cerr, Terminal{StdoutIsTerminal()});
     }
     return 2;
 }

@@ -35,6 +35,7 @@ protected:
         settings.width = kW;
         settings.height = kH;
         settings.outputFormat = vrk::headless::FramebufferFormat::RGBA32F;
+        settings.stateMode = vrk::headless::HostStateMode::Perturbed;  // restored exactly, not just to defaults
         std::string error;
         ASSERT_TRUE(host_->Start(settings, &error)) << error;
         ASSERT_TRUE(host_->Instantiate(&error)) << error;

@@ -19,7 +19,10 @@ std::unique_ptr<PluginSession> PluginSession::Open(const char* plugin, const hea
         return nullptr;
     }
     session->host = std::make_unique<headless::HostDriver>(session->library->PlugMain());
-    if (!session->host->Start(settings, &error)) {
+    // Our plugins restore exactly what they found, so they are held to the perturbed state.
+    headless::HostSettings strict = settings;
+    strict.stateMode = headless::HostStateMode::Perturbed;
+    if (!session->host->Start(strict, &error)) {
         ADD_FAILURE() << error;
         return nullptr;
     }

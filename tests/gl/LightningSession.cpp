@@ -24,6 +24,7 @@ std::unique_ptr<LightningSession> LightningSession::Open(uint32_t width, uint32_
     settings.width = width;
     settings.height = height;
     settings.outputFormat = headless::FramebufferFormat::RGBA32F;
+    settings.stateMode = headless::HostStateMode::Perturbed;  // restored exactly, not just to defaults
     std::string error;
     if (!session->host_->Start(settings, &error) || !session->host_->Instantiate(&error)) {
         ADD_FAILURE() << error;

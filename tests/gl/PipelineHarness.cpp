@@ -73,14 +73,18 @@ void PipelineHarness::ReleaseAndReinitialise() {
     Check("InitGL");
 }
 
+// The perturbed host state: the pipeline must restore exactly what it found, not GL's defaults.
+headless::HostGLState PipelineHarness::HostState() const {
+    return headless::HostGLState(output_.Name(), size_.viewportWidth, size_.viewportHeight,
+                                 headless::HostStateMode::Perturbed);
+}
+
 void PipelineHarness::ApplyHostState() {
-    headless::HostGLState(output_.Name(), size_.viewportWidth, size_.viewportHeight).Apply(true);
+    HostState().Apply(true);
 }
 
 void PipelineHarness::Check(const char* call) {
-    const headless::GLStateSnapshot expected = headless::HostGLState(output_.Name(), size_.viewportWidth,
-                                                                      size_.viewportHeight)
-                                                   .Expected(headless::CheckedTextureUnitCount());
+    const headless::GLStateSnapshot expected = HostState().Expected(headless::CheckedTextureUnitCount());
     for (const std::string& leak : headless::GLStateSnapshot::Capture().DiffFrom(expected))
         violations_ += std::string(call) + ": " + leak + "\n";
 }

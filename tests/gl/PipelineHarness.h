@@ -12,6 +12,7 @@
 
 #include "framework/FXBase.h"
 #include "headless/HostFramebuffer.h"
+#include "headless/HostGLState.h"
 #include "headless/InputTexture.h"
 
 namespace vrk::test {
@@ -70,6 +71,7 @@ public:
 private:
     void Check(const char* call);
     void ApplyHostState();
+    headless::HostGLState HostState() const;
 
     HarnessSize size_;
     headless::HostFramebuffer output_;

@@ -49,7 +49,7 @@ protected:
             case Command::Bench:
                 return RunBench(*line, out_, err_);
             case Command::Check:
-                return RunCheck(*line, out_, err_);
+                return RunCheck(*line, out_, err_, Terminal{false});
             case Command::Help:
                 return 0;
         }

@@ -97,7 +97,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"render", "p.so", "--sheet-frames", "1,,3"}, "frame numbers"},
                       BadCase{{"render", "p.so", "--sheet-frames", "0"}, "frame numbers"},
                       BadCase{{"render", "p.so", "--sheet-columns", "0"}, "--sheet-columns"},
-                      BadCase{{"render", "p.so", "--background", "#12345"}, "bad value \"#12345\" for --background"}));
+                      BadCase{{"render", "p.so", "--background", "#12345"}, "bad value \"#12345\" for --background"},
+                      BadCase{{"render", "p.so", "--strict"}, "--strict belongs to check"},
+                      BadCase{{"check", "p.so", "--strict=yes"}, "--strict takes no value"},
+                      BadCase{{"check", "p.so", "--cycles", "0"}, "bad value \"0\" for --cycles"},
+                      BadCase{{"render", "p.so", "--input2"}, "--input2 needs a value"}));
+
+TEST(CommandLineTest, CheckStrictAndCycles) {
+    std::string error;
+    const std::optional<CommandLine> plain = Parse({"check", "p.so"}, &error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_FALSE(plain->strictState);
+    EXPECT_FALSE(plain->cycles);
+    // The switch takes no value, so the option after it is read as an option.
+    const std::optional<CommandLine> line = Parse({"check", "p.so", "--strict", "--cycles", "8"}, &error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_TRUE(line->strictState);
+    EXPECT_EQ(line->cycles, 8u);
+}
 
 TEST(CommandLineTest, InputRampsSheetAndFfmpeg) {
     std::string error;
@@ -125,6 +142,8 @@ TEST(CommandLineTest, InputRampsSheetAndFfmpeg) {
     const std::optional<CommandLine> dashed = Parse({"render", "p.so", "--input", "-clip.mp4", "--size", "8x8", "--fps", "25"}, &error);
     ASSERT_TRUE(dashed) << error;
     EXPECT_EQ(dashed->inputPath, "-clip.mp4");
+    EXPECT_EQ(dashed->secondInputPath, "");
+    EXPECT_EQ(Parse({"render", "p.so", "a.mp4", "--input2", "b.png"}, &error)->secondInputPath, "b.png");
     EXPECT_TRUE(dashed->sizeGiven);
     EXPECT_TRUE(dashed->fpsGiven);
     EXPECT_EQ(Parse({"check", "p.so"}, &error)->command, Command::Check);

@@ -22,7 +22,7 @@ TEST_F(CommandsTest, RenderWritesEveryKthFrameAndASummary) {
     EXPECT_TRUE(fs::exists(dir_ / "frame_0005.png"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
     const std::string out = out_.str();
-    EXPECT_EQ(out.rfind("rendered 5 frames at 32x16 through Vrk Test Fake in ", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("rendered 5 frames at 32x16 through Vrk Test Fake (effect, 1 input) in ", 0), 0u) << out;
     EXPECT_NE(out.find("3 PNGs in " + dir_.string()), std::string::npos) << out;
     EXPECT_EQ(out.find('\r'), std::string::npos) << "no progress line when not a terminal";
     EXPECT_EQ(err_.str(), "");
@@ -79,7 +79,7 @@ TEST_F(CommandsTest, LeakIsListedOnceWithItsFrames) {
 TEST_F(CommandsTest, InfoShowsIdentityAndTable) {
     ASSERT_EQ(Run({"info", VRK_FAKE_PLUGIN}), 0) << err_.str();
     const std::string out = out_.str();
-    for (const char* part : {"id:          VTST\n", "name:        Vrk Test Fake\n", "type:        effect (0)\n",
+    for (const char* part : {"id:          VTST\n", "name:        Vrk Test Fake\n", "type:        effect (0), driven with 1 input\n",
                              "API version: 2.1\n", "version:     1.2\n", "set time:    supported\n",
                              "parameters:  3\n", "Fill Red", "0..1", "0=\"Copy input\", 1=\"Fill\", 2=\"Clock\""})
         EXPECT_NE(out.find(part), std::string::npos) << "missing " << part << " in\n" << out;
@@ -88,7 +88,7 @@ TEST_F(CommandsTest, InfoShowsIdentityAndTable) {
 TEST_F(CommandsTest, BenchPrintsPluginAndHostCopyTimes) {
     ASSERT_EQ(Run({"bench", VRK_FAKE_PLUGIN, "--size", "64x32", "--frames", "3"}), 0) << err_.str();
     const std::string out = out_.str();
-    EXPECT_NE(out.find("plugin Vrk Test Fake at 64x32: "), std::string::npos) << out;
+    EXPECT_NE(out.find("plugin Vrk Test Fake (effect, 1 input) at 64x32: "), std::string::npos) << out;
     EXPECT_NE(out.find("host copy of the input at 64x32: "), std::string::npos) << out;
     EXPECT_NE(out.find("ms per frame (mean of 3)"), std::string::npos) << out;
 }

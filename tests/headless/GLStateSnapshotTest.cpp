@@ -1,5 +1,5 @@
 // The state checker on a real context: every kind of leak is seen and named, a restored state
-// reports nothing, and the host's own state matches what it promises plugins.
+// reports nothing, and the host's own state matches what it promises plugins, in both modes.
 #include "GLTestContext.h"
 #include "headless/GLStateSnapshot.h"
 #include "headless/HostGLState.h"
@@ -36,7 +36,9 @@ protected:
         glGenVertexArrays(1, &o.vertexArray);
         glGenBuffers(1, &o.buffer);
         o.program = LinkedProgram();
-        host_ = HostGLState(o.framebuffers[0], kWidth, kHeight);
+        // The stricter mode: every leak case below is a leak in both, and this one adds the
+        // values a reset to GL's defaults gets wrong.
+        host_ = HostGLState(o.framebuffers[0], kWidth, kHeight, HostStateMode::Perturbed);
         host_.Apply(true);
         expected_ = host_.Expected(CheckedTextureUnitCount());
     }
@@ -152,6 +154,34 @@ const LeakCase kLeaks[] = {
          glBindBuffer(GL_PIXEL_UNPACK_BUFFER, o.buffer);
          return "pixel unpack buffer " + N(o.buffer) + " bound (expected 0)";
      }},
+    {"ElementArrayBuffer", [](const GLObjects& o) {
+         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, o.buffer);
+         return "element array buffer " + N(o.buffer) + " bound (expected 0)";
+     }},
+    {"UniformBuffer", [](const GLObjects& o) {
+         glBindBuffer(GL_UNIFORM_BUFFER, o.buffer);
+         return "uniform buffer " + N(o.buffer) + " bound (expected 0)";
+     }},
+    {"DrawIndirectBuffer", [](const GLObjects& o) {
+         glBindBuffer(GL_DRAW_INDIRECT_BUFFER, o.buffer);
+         return "draw indirect buffer " + N(o.buffer) + " bound (expected 0)";
+     }},
+    {"TransformFeedbackBuffer", [](const GLObjects& o) {
+         glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, o.buffer);
+         return "transform feedback buffer " + N(o.buffer) + " bound (expected 0)";
+     }},
+    {"PolygonMode", [](const GLObjects&) {
+         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+         return std::string("polygon mode GL_LINE (expected GL_FILL)");
+     }},
+    {"CullFace", [](const GLObjects&) {
+         glEnable(GL_CULL_FACE);
+         return std::string("face culling enabled (expected disabled)");
+     }},
+    {"FrontFace", [](const GLObjects&) {
+         glFrontFace(GL_CW);
+         return std::string("front face GL_CW (expected GL_CCW)");
+     }},
     {"BlendEnabled", [](const GLObjects&) {
          glEnable(GL_BLEND);
          return std::string("blend enabled (expected disabled)");
@@ -204,6 +234,30 @@ TEST_P(LeakTest, IsReportedByNameAndGoneOnceTheHostRestores) {
 INSTANTIATE_TEST_SUITE_P(EveryKind, LeakTest, ::testing::ValuesIn(kLeaks),
                          [](const ::testing::TestParamInfo<LeakCase>& info) { return std::string(info.param.name); });
 
+TEST_F(GLStateSnapshotTest, ResetToDefaultsPassesOnlyWhereTheHostKeepsDefaults) {
+    // What a plugin written for hosts that keep GL's defaults does at the end of its call.
+    const auto resetToDefaults = [] {
+        glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+        glDepthFunc(GL_LESS);
+        glScissor(1, 2, 3, 4);
+    };
+    const HostGLState defaults(objects_.framebuffers[0], kWidth, kHeight, HostStateMode::GLDefaults);
+    defaults.Apply(true);
+    resetToDefaults();
+    EXPECT_EQ(GLStateSnapshot::Capture().DiffFrom(defaults.Expected(CheckedTextureUnitCount())),
+              std::vector<std::string>{});
+
+    host_.Apply(true);
+    resetToDefaults();
+    EXPECT_EQ(GLStateSnapshot::Capture().DiffFrom(expected_),
+              (std::vector<std::string>{"blend source colour factor GL_ONE (expected GL_SRC_ALPHA)",
+                                        "blend destination colour factor GL_ZERO (expected GL_ONE_MINUS_SRC_ALPHA)",
+                                        "blend destination alpha factor GL_ZERO (expected GL_ONE_MINUS_SRC_ALPHA)",
+                                        "depth func GL_LESS (expected GL_LEQUAL)",
+                                        "scissor box 1,2,3,4 (expected 0,0,64,32)"}));
+    host_.Apply(true);
+}
+
 TEST_F(GLStateSnapshotTest, SeveralLeaksAreAllReported) {
     glUseProgram(objects_.program);
     glEnable(GL_BLEND);
@@ -220,6 +274,21 @@ TEST_F(GLStateSnapshotTest, CaptureKeepsTheActiveTextureUnit) {
     EXPECT_EQ(active, GL_TEXTURE5);
     EXPECT_EQ(s.activeTextureUnit, 5u);
     host_.Apply(true);
+}
+
+// A context nobody has touched is in GL's default state: the GLDefaults mode must promise exactly
+// that, apart from the framebuffer and viewport, which are the host's choice.
+class FreshContextTest : public testing::GLTest {};
+
+TEST_F(FreshContextTest, GLDefaultsModePromisesWhatAFreshContextHas) {
+    GLint viewport[4] = {}, framebuffer = 0;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    ASSERT_EQ(viewport[0], 0);
+    ASSERT_EQ(viewport[1], 0);
+    const HostGLState defaults(static_cast<uint32_t>(framebuffer), viewport[2], viewport[3]);
+    EXPECT_EQ(GLStateSnapshot::Capture().DiffFrom(defaults.Expected(CheckedTextureUnitCount())),
+              std::vector<std::string>{});
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ TEST_F(HostDriverTest, ResizeRecreatesHostObjectsAtTheNewSize) {
 struct PluginLeakCase {
     const char* label;  // the test plugin's "Leak" option
     const char* reported;  // what the host must name, after "frame 1, process (17): "
+    HostStateMode mode = HostStateMode::GLDefaults;
 };
 
 void PrintTo(const PluginLeakCase& c, std::ostream* os) { *os << c.label; }
@@ -143,7 +144,9 @@ void PrintTo(const PluginLeakCase& c, std::ostream* os) { *os << c.label; }
 class HostDriverLeakTest : public HostDriverTest, public ::testing::WithParamInterface<PluginLeakCase> {};
 
 TEST_P(HostDriverLeakTest, NamesTheCallAndWhatLeakedOnce) {
-    StartAndInstantiate({});
+    HostSettings settings;
+    settings.stateMode = GetParam().mode;
+    StartAndInstantiate(settings);
     Set(std::string("Leak=") + GetParam().label);
     ASSERT_TRUE(driver_->ProcessFrame());
     const std::vector<std::string> lines = ViolationLines();
@@ -173,23 +176,43 @@ INSTANTIATE_TEST_SUITE_P(
                       PluginLeakCase{"Blend", "blend enabled (expected disabled)"},
                       PluginLeakCase{"Blend equation", "blend colour equation GL_MAX (expected GL_FUNC_ADD)"},
                       PluginLeakCase{"Depth test", "depth test enabled"},
-                      PluginLeakCase{"Depth func", "depth func GL_ALWAYS (expected GL_LEQUAL)"},
+                      PluginLeakCase{"Depth func", "depth func GL_ALWAYS (expected GL_LESS)"},
+                      PluginLeakCase{"Depth func", "depth func GL_ALWAYS (expected GL_LEQUAL)",
+                                     HostStateMode::Perturbed},
                       PluginLeakCase{"Depth mask", "depth mask off (expected on)"},
                       PluginLeakCase{"Scissor test", "scissor test enabled"},
-                      PluginLeakCase{"Scissor box", "scissor box 1,2,3,4 (expected 0,0,640,360)"},
+                      // GL's default box is the window's size: only the perturbed state checks it.
+                      PluginLeakCase{"Scissor box", "scissor box 1,2,3,4 (expected 0,0,640,360)",
+                                     HostStateMode::Perturbed},
                       PluginLeakCase{"Colour mask", "colour mask rgba 1011 (expected 1111)"},
                       PluginLeakCase{"GL error", "GL error GL_INVALID_ENUM pending"}));
 
 TEST_F(HostDriverTest, BlendFuncLeakNamesEachChangedFactor) {
-    StartAndInstantiate({});
-    Set("Leak=Blend func");
-    ASSERT_TRUE(driver_->ProcessFrame());
-    // GL_ONE, GL_ONE for colour and alpha: three of the host's four factors differ.
-    EXPECT_EQ(ViolationLines(),
-              (std::vector<std::string>{
-                  "frame 1, process (17): blend source colour factor GL_ONE (expected GL_SRC_ALPHA)",
-                  "frame 1, process (17): blend destination colour factor GL_ONE (expected GL_ONE_MINUS_SRC_ALPHA)",
-                  "frame 1, process (17): blend destination alpha factor GL_ONE (expected GL_ONE_MINUS_SRC_ALPHA)"}));
+    // GL_ONE, GL_ONE for colour and alpha: against GL's defaults (one / zero) the two destination
+    // factors differ; against the perturbed host state three of the four.
+    struct Case {
+        HostStateMode mode;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {HostStateMode::GLDefaults,
+         {"frame 1, process (17): blend destination colour factor GL_ONE (expected GL_ZERO)",
+          "frame 1, process (17): blend destination alpha factor GL_ONE (expected GL_ZERO)"}},
+        {HostStateMode::Perturbed,
+         {"frame 1, process (17): blend source colour factor GL_ONE (expected GL_SRC_ALPHA)",
+          "frame 1, process (17): blend destination colour factor GL_ONE (expected GL_ONE_MINUS_SRC_ALPHA)",
+          "frame 1, process (17): blend destination alpha factor GL_ONE (expected GL_ONE_MINUS_SRC_ALPHA)"}},
+    };
+    for (const Case& c : cases) {
+        HostSettings settings;
+        settings.stateMode = c.mode;
+        StartAndInstantiate(settings);
+        Set("Leak=Blend func");
+        ASSERT_TRUE(driver_->ProcessFrame());
+        EXPECT_EQ(ViolationLines(), c.lines);
+        driver_->Stop();
+        driver_->ClearViolations();
+    }
 }
 
 TEST_F(HostDriverTest, LeakOutsideProcessNamesThatCall) {
@@ -216,7 +239,7 @@ TEST_F(FaultyPluginTest, RefusedInstanceAndBufferOverrunAreReported) {
     EXPECT_EQ(error, "plugin refused to instantiate at 640x360 (code 18 failed)");
     driver.Parameters();
     ASSERT_FALSE(driver.Violations().empty());
-    EXPECT_EQ(driver.Violations()[0].ToString(), "display name (51): wrote past maxToWrite");
+    EXPECT_EQ(driver.Violations()[0].ToString(), "display name (51): wrote past maxToWrite (256 bytes) for #0");
     driver.Stop();
 }
 

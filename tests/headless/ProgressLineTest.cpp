@@ -12,6 +12,8 @@ TEST(ProgressLineTest, FormatsFramesRateAndTimeLeft) {
     EXPECT_EQ(FormatProgress(12, 60, 1.0), "frame 12/60  12.0 fps  4 s left");
     EXPECT_EQ(FormatProgress(60, 60, 2.0), "frame 60/60  30.0 fps  0 s left");
     EXPECT_EQ(FormatProgress(1, 3, 4.0), "frame 1/3  0.2 fps  8 s left");
+    EXPECT_EQ(FormatProgress(0, 100, 0.0, "cycle"), "cycle 0/100");
+    EXPECT_EQ(FormatProgress(25, 100, 10.0, "cycle"), "cycle 25/100  2.5/s  30 s left");
 }
 
 TEST(ProgressLineTest, BarFillsInProportion) {

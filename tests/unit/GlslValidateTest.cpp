@@ -13,6 +13,8 @@
 #include "effects/lightning/VELT_Lightning.h"
 #include "tests/gl/GlslEval.h"
 #include "tests/plugins/TestFXEffect.h"
+#include "tests/plugins/TestMixer.h"
+#include "tests/plugins/TestSource.h"
 
 #ifndef VRK_GLSLANG_VALIDATOR
 #define VRK_GLSLANG_VALIDATOR ""
@@ -95,6 +97,8 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
         "vec4 fxState( vec2 uv ) { return stateAt( uv ) * 0.9 + echoAt( 1, uv ); }\n"
         "void main() { fragColor = safePM( texture( inputTexture, i_uv ) + stateCell( fxUV ) + preCell( fxUV0 ) ); }\n";
     TestFXEffect passes(config);
+    TestSource source;
+    TestMixer mixer;
     struct Case {
         const char* what;
         std::string source;
@@ -104,6 +108,8 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
         {"framework main with motion reveal", passes.BuildFragmentSource(passes.GetFragmentCode())},
         {"framework pre", passes.BuildFragmentSource(passes.PreSource())},
         {"framework state", passes.BuildFragmentSource(passes.StateSource())},
+        {"test source", source.BuildFragmentSource(source.GetFragmentCode())},
+        {"test mixer", mixer.BuildFragmentSource(mixer.GetFragmentCode())},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Validate(validator, c.source);
