@@ -32,8 +32,9 @@ public:
     TargetPair spring;
     RenderTarget inertia;
     // The flow signal's derivatives, one texel larger than the field on every side. RGBA32F:
-    // the Lucas-Kanade solve divides by a determinant that nearly cancels along edges, which
-    // would magnify 16-bit rounding of the gradients past the output's own half-float spacing.
+    // the Lucas-Kanade solve divides by a determinant that nearly cancels along edges, and
+    // 16-bit gradients there move the displacement by over ten of its own half-float steps;
+    // the target is small (2 MB at 480 x 270) and the window's taps overlap in the cache.
     RenderTarget flowDerivs;
     // Where the physics pass writes: spring and physics field of one index together.
     DualTarget& PhysicsNext() { return physNext_[phys.Index() ^ 1]; }
