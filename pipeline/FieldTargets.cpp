@@ -16,8 +16,12 @@ FieldTargets::Result FieldTargets::Ensure(int width, int height, bool withMotion
     }
     if (!phys.Remake(width, height, GL_RGBA16F) || !spring.Remake(width, height, GL_RGBA16F)) return Result::Failed;
     if (withInertia && !Remake(inertia, width, height, GL_RGBA16F)) return Result::Failed;
+    if (!Remake(flowDerivs, width + 2, height + 2, GL_RGBA32F)) return Result::Failed;
+    for (int k = 0; k < 2; ++k)
+        if (!physNext_[k].Remake(spring.At(k), phys.At(k))) return Result::Failed;
     phys.Clear();
     spring.Clear();
+    ClearTarget(flowDerivs);
     physWarm.Restart();
     width_ = width;
     height_ = height;
@@ -32,6 +36,9 @@ void FieldTargets::Release() {
     phys.Release();
     spring.Release();
     inertia.Release();
+    flowDerivs.Release();
+    physNext_[0].Release();
+    physNext_[1].Release();
     width_ = height_ = 0;
 }
 

@@ -1,8 +1,9 @@
 // The analysis fields, all 480 x fieldH in RGBA16F: the mask with its blur scratch, the
 // smoothed mask field, motion, physics and spring pairs and the inertia field, with the
-// warm-up counters of the passes that remember them.
+// warm-up counters of the passes that remember them; and the physics pass's own scratch.
 #pragma once
 
+#include "pipeline/DualTarget.h"
 #include "pipeline/RenderTarget.h"
 
 namespace pipeline {
@@ -30,12 +31,20 @@ public:
     TargetPair phys;    // shares its index with `spring`: both flip together
     TargetPair spring;
     RenderTarget inertia;
+    // The flow signal's derivatives, one texel larger than the field on every side. RGBA32F:
+    // the Lucas-Kanade solve divides by a determinant that nearly cancels along edges, and
+    // 16-bit gradients there move the displacement by over ten of its own half-float steps;
+    // the target is small (2 MB at 480 x 270) and the window's taps overlap in the cache.
+    RenderTarget flowDerivs;
+    // Where the physics pass writes: spring and physics field of one index together.
+    DualTarget& PhysicsNext() { return physNext_[phys.Index() ^ 1]; }
 
     WarmUp smoothWarm;
     WarmUp motionWarm;
     WarmUp physWarm;
 
 private:
+    DualTarget physNext_[2];  // k: spring field k on attachment 0, physics field k on 1
     int width_ = 0;
     int height_ = 0;
 };

@@ -19,6 +19,7 @@ enum Unit : GLuint {
     kUnitPre = 4,
     kUnitPhys = 5,
     kUnitReveal = 6,
+    kUnitPassAux2 = 7,  // a fourth input of the analysis passes only
     kUnitState = 8,
     kUnitEcho0 = 9,  // 9 ... 12
     kUnitInertia = 15,

@@ -1,41 +1,57 @@
 #include "pipeline/Physics.h"
 
+#include "glsl/pass_flow_derivatives.h"
 #include "glsl/pass_inertia.h"
 #include "glsl/pass_physics.h"
 #include "pipeline/PassSupport.h"
 
 namespace pipeline {
 
-bool PhysicsPasses::BuildPhysics() { return BuildQuadProgram(physics_, vrk::glsl::pass_physics); }
+bool PhysicsPasses::BuildPhysics() {
+    return BuildQuadProgram(derivatives_, vrk::glsl::pass_flow_derivatives) &&
+           BuildQuadProgram(physics_, vrk::glsl::pass_physics);
+}
 bool PhysicsPasses::BuildInertia() { return BuildQuadProgram(inertia_, vrk::glsl::pass_inertia); }
 
 void PhysicsPasses::Release() {
+    derivatives_.FreeGLResources();
     physics_.FreeGLResources();
     inertia_.FreeGLResources();
 }
 
 void PhysicsPasses::Run(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, float dt, float inertia) {
-    if (!physics_.IsReady() || !fields.phys.Exists() || !fields.spring.Exists()) return;
+    DualTarget& next = fields.PhysicsNext();
+    if (!derivatives_.IsReady() || !physics_.IsReady() || !fields.phys.Exists() || !fields.spring.Exists() ||
+        !fields.flowDerivs.IsReady() || !next.IsReady())
+        return;
+    const float texelX = 1.0f / float(fields.Width()), texelY = 1.0f / float(fields.Height());
+    BindUnit(kUnitInput, fields.smooth.Latest().GetTextureID());
+    BindUnit(kUnitMask, fields.phys.Latest().GetTextureID());
+    BindUnit(kUnitPassAux, fields.spring.Latest().GetTextureID());
     {
+        TargetScope scope(fields.flowDerivs);
+        ffglex::ScopedShaderBinding program(derivatives_.GetGLID());
+        derivatives_.Set("fieldTex", int(kUnitInput));
+        derivatives_.Set("physVTex", int(kUnitPassAux));
+        derivatives_.Set("fieldTexel", texelX, texelY);
+        derivatives_.Set("dt", dt);
+        quad.Draw();
+    }
+    BindUnit(kUnitPassAux2, fields.flowDerivs.GetTextureID());
+    {
+        TargetScope scope(next.GetGLID(), next.GetWidth(), next.GetHeight());
         ffglex::ScopedShaderBinding program(physics_.GetGLID());
         physics_.Set("fieldTex", int(kUnitInput));
         physics_.Set("physTex", int(kUnitMask));
         physics_.Set("physVTex", int(kUnitPassAux));
-        physics_.Set("fieldTexel", 1.0f / float(fields.Width()), 1.0f / float(fields.Height()));
+        physics_.Set("derivTex", int(kUnitPassAux2));
+        physics_.Set("fieldTexel", texelX, texelY);
         physics_.Set("dt", dt);
         physics_.Set("warm", fields.physWarm.Warm());
         physics_.Set("inertia", inertia);
-        BindUnit(kUnitInput, fields.smooth.Latest().GetTextureID());
-        BindUnit(kUnitMask, fields.phys.Latest().GetTextureID());
-        BindUnit(kUnitPassAux, fields.spring.Latest().GetTextureID());
-        // One draw fills one target: the same inputs twice, spring first.
-        for (int stage = 0; stage < 2; ++stage) {
-            TargetScope scope(stage == 0 ? fields.spring.Next() : fields.phys.Next());
-            physics_.Set("stage", float(stage));
-            quad.Draw();
-        }
+        quad.Draw();
     }
-    UnbindUnits({kUnitInput, kUnitMask, kUnitPassAux});
+    UnbindUnits({kUnitInput, kUnitMask, kUnitPassAux, kUnitPassAux2});
     fields.phys.Flip();
     fields.spring.Flip();
     fields.physWarm.Step();

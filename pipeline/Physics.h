@@ -1,5 +1,6 @@
-// The physics field (body velocity and inertial spring displacement) in two stages, and the
-// inertia prefilter that low-passes the displacement once per frame for big outputs.
+// The physics field (body velocity and inertial spring displacement): the flow signal's
+// derivatives per texel, then one draw that writes the spring and physics fields together;
+// and the inertia prefilter that low-passes the displacement once per frame for big outputs.
 #pragma once
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
@@ -10,7 +11,7 @@ namespace pipeline {
 
 class PhysicsPasses {
 public:
-    bool BuildPhysics();
+    bool BuildPhysics();  // the derivative and the physics programs
     bool BuildInertia();
     void Release();
 
@@ -20,6 +21,7 @@ public:
     void RunInertiaPrefilter(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, float aspYX);
 
 private:
+    ffglex::FFGLShader derivatives_;
     ffglex::FFGLShader physics_;
     ffglex::FFGLShader inertia_;
 };

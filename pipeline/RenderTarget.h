@@ -64,8 +64,10 @@ private:
 // restore once a group of passes is done.
 class TargetScope {
 public:
-    explicit TargetScope(const RenderTarget& target) : binding_(target.GetGLID()) {
-        glViewport(0, 0, target.GetWidth(), target.GetHeight());
+    explicit TargetScope(const RenderTarget& target)
+        : TargetScope(target.GetGLID(), target.GetWidth(), target.GetHeight()) {}
+    TargetScope(GLuint framebuffer, GLsizei width, GLsizei height) : binding_(framebuffer) {
+        glViewport(0, 0, width, height);
     }
 
 private:

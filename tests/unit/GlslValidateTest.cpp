@@ -11,6 +11,8 @@
 #include <string>
 
 #include "effects/lightning/VELT_Lightning.h"
+#include "glsl/pass_flow_derivatives.h"
+#include "glsl/pass_physics.h"
 #include "tests/gl/GlslEval.h"
 #include "tests/plugins/TestFXEffect.h"
 #include "tests/plugins/TestMixer.h"
@@ -110,6 +112,25 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
         {"framework state", passes.BuildFragmentSource(passes.StateSource())},
         {"test source", source.BuildFragmentSource(source.GetFragmentCode())},
         {"test mixer", mixer.BuildFragmentSource(mixer.GetFragmentCode())},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Validate(validator, c.source);
+        ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
+        EXPECT_TRUE(outcome.valid) << c.what << ":\n" << outcome.output;
+    }
+}
+
+TEST(GlslValidate, PhysicsPassProgramsAreValidGlsl) {
+    const std::string validator = VRK_GLSLANG_VALIDATOR;
+    std::error_code error;
+    if (validator.empty() || !fs::exists(validator, error)) GTEST_SKIP() << "glslangValidator was not found at configure time";
+
+    struct Case {
+        const char* what;
+        const char* source;
+    } cases[] = {
+        {"flow derivatives", vrk::glsl::pass_flow_derivatives},
+        {"physics", vrk::glsl::pass_physics},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Validate(validator, c.source);
