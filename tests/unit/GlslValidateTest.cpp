@@ -12,6 +12,7 @@
 
 #include "effects/lightning/VELT_Lightning.h"
 #include "tests/gl/GlslEval.h"
+#include "tests/plugins/ReferenceLightningEffect.h"
 #include "tests/plugins/TestFXEffect.h"
 
 #ifndef VRK_GLSLANG_VALIDATOR
@@ -87,6 +88,7 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
     if (validator.empty() || !fs::exists(validator, error)) GTEST_SKIP() << "glslangValidator was not found at configure time";
 
     VELT_Lightning lightning;
+    ReferenceLightningEffect reference;
     TestFXConfig config;
     config.pre = config.state = true;
     config.history = 4;
@@ -101,6 +103,8 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
     } cases[] = {
         {"lightning main", lightning.BuildFragmentSource(lightning.GetFragmentCode())},
         {"lightning pre", lightning.BuildFragmentSource(lightning.PreSource())},
+        {"former lightning main (test reference)", reference.BuildFragmentSource(reference.GetFragmentCode())},
+        {"former lightning pre (test reference)", reference.BuildFragmentSource(reference.PreSource())},
         {"framework main with motion reveal", passes.BuildFragmentSource(passes.GetFragmentCode())},
         {"framework pre", passes.BuildFragmentSource(passes.PreSource())},
         {"framework state", passes.BuildFragmentSource(passes.StateSource())},

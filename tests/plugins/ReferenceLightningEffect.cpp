@@ -1,0 +1,29 @@
+#include "tests/plugins/ReferenceLightningEffect.h"
+
+#include "glsl/lightning_reference.h"
+
+ReferenceLightningEffect::ReferenceLightningEffect() {
+    EnableMotionAnalysis();
+    EnablePre(0.5f, 1036800.0, 512, 18);
+
+    using ffglqs::ParamOption;
+    using ffglqs::ParamRange;
+    DeclareBlobParameters();
+    AddParam(ParamOption::Create("Origin", {"Auto (person)", "Manual"}, 0));
+    AddParam(ParamRange::Create("Origin_X", 0.5f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Origin_Y", 0.6f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Bolts", 3.0f, {1.0f, 6.0f}));
+    AddParam(ParamRange::Create("Length", 0.6f, {0.05f, 1.2f}));
+    AddParam(ParamRange::Create("Jagged", 0.6f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Flicker", 8.0f, {1.0f, 30.0f}));
+    AddParam(ParamRange::Create("Spread", 30.0f, {0.0f, 90.0f}));
+    AddParam(ParamRange::Create("Hue", 0.13f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Glow", 0.7f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Grade", 0.5f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Motion_Sens", 0.6f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Motion_Decay", 0.92f, {0.0f, 0.99f}));
+    AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
+    AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
+
+    SetupEffect(vrk::glsl::lightning_reference, true, 7, 0);
+}
