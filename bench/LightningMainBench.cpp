@@ -2,8 +2,9 @@
 // out of reach skipped) against the former pass (tests/gl/reference_passes), on the same
 // inputs: a frame of the built-in clip, one pre pass drawn beforehand, at 1280 x 720 and
 // 1920 x 1080, with default parameters and with the heaviest realistic setting. Compare the
-// pairs of one run as a ratio; the machine's load moves both alike. Each iteration ends with
-// glFinish, after a first draw that lets the renderer compile its variant.
+// pairs of one run as a ratio. Each iteration ends with glFinish, after a first draw that lets
+// the renderer compile its variant. On a loaded machine run it with LP_NUM_THREADS=0: llvmpipe
+// then shades on the calling thread, and the CPU column is the pass's own work.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchContext.h"

@@ -263,5 +263,12 @@ void main()
 	}
 	vec3 grade = mix( s, s * vec3( 1.15, 1.0, 0.7 ) + vec3( 0.05, 0.03, 0.0 ), Grade );
 	vec3 col = grade * ( 1.0 + 0.35 * glw ) + hueRGB( Hue, 0.55 ) * 1.2 * glw + vec3( 1.0 ) * 1.5 * core;
-	fragColor = finishOver( col, max( a, clamp( core + 0.8 * glw, 0.0, 1.0 ) ), uv, s4 );
+	float alpha = max( a, clamp( core + 0.8 * glw, 0.0, 1.0 ) );
+	// Glow over transparency: the bolts are light added to the picture, so their premultiplied
+	// colour is the light itself at alpha = coverage, not the light scaled once more by that
+	// coverage (a dark tail that would darken whatever lies below). Opaque pixels keep the
+	// line above.
+	if( a < 1.0 )
+		col = ( grade * ( 1.0 + 0.35 * glw ) * a + hueRGB( Hue, 0.55 ) * 1.2 * glw + vec3( 1.0 ) * 1.5 * core ) / max( alpha, 1e-6 );
+	fragColor = finishOver( col, alpha, uv, s4 );
 }

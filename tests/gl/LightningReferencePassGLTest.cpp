@@ -4,6 +4,12 @@
 // passes skip pieces whose core and glow stay below 1/8192 and take the per-frame constants
 // from the pre table, so they may differ by rounding: within 1/255 per channel on 99.9 % of the
 // compared values, and never by more than 2/255.
+//
+// The shipped effect also mends the glow over transparency, which changes the colour (not the
+// alpha) wherever the working input is not opaque. Alpha is therefore compared everywhere,
+// colour only where the input is opaque all around the pixel, as far as the inertia
+// displacement (0.02 of the picture) and the bilinear taps reach, in every picture so far: the
+// stabilisation pass carries some alpha over from earlier pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,9 +51,28 @@ struct Differences {
     size_t worstAt = 0;
 };
 
-void Compare(const std::vector<float>& expected, const std::vector<float>& actual, Differences* d) {
+// Per pixel: true where the input is opaque within the reach of the inertia displacement.
+std::vector<bool> OpaqueAround(const std::vector<uint8_t>& picture, uint32_t w, uint32_t h) {
+    const int rx = int(std::ceil(0.02 * w)) + 1, ry = int(std::ceil(0.02 * h)) + 1;
+    std::vector<bool> opaque(size_t(w) * h, true);
+    for (int y = 0; y < int(h); ++y)
+        for (int x = 0; x < int(w); ++x)
+            for (int dy = -ry; dy <= ry && opaque[size_t(y) * w + x]; ++dy)
+                for (int dx = -rx; dx <= rx; ++dx) {
+                    const int sx = std::clamp(x + dx, 0, int(w) - 1), sy = std::clamp(y + dy, 0, int(h) - 1);
+                    if (picture[(size_t(sy) * w + sx) * 4 + 3] != 255) {
+                        opaque[size_t(y) * w + x] = false;
+                        break;
+                    }
+                }
+    return opaque;
+}
+
+void Compare(const std::vector<float>& expected, const std::vector<float>& actual, const std::vector<bool>& colourToo,
+             Differences* d) {
     ASSERT_EQ(expected.size(), actual.size());
     for (size_t i = 0; i < actual.size(); ++i) {
+        if (i % 4 != 3 && !colourToo[i / 4]) continue;
         const float diff = std::fabs(actual[i] - expected[i]);
         ++d->compared;
         d->overOneStep += diff > 1.0f / 255.0f + 1e-6f;
@@ -90,6 +115,7 @@ TEST(LightningReferencePass, SamePictureAsTheFormerPasses) {
         }
         Differences d;
         uint32_t w = c.width, h = c.height;
+        std::vector<bool> colourScope(size_t(w) * h, true);
         for (int frame = 0; frame < c.frames; ++frame) {
             if (frame == c.frames / 2 && c.resizeWidth) {
                 w = c.resizeWidth;
@@ -97,9 +123,12 @@ TEST(LightningReferencePass, SamePictureAsTheFormerPasses) {
                 std::string error;
                 ASSERT_TRUE(reference->Host().Resize(w, h, &error)) << error;
                 ASSERT_TRUE(shipped->Host().Resize(w, h, &error)) << error;
+                colourScope.assign(size_t(w) * h, true);
             }
-            // Every fifth frame of the clip, a new bolt shape each frame (Flicker 8).
-            const std::vector<uint8_t> picture = Picture(c.input, w, h, uint64_t(frame) * 5);
+            // The clip's figure moves a little per frame; a new bolt shape each frame (Flicker 8).
+            const std::vector<uint8_t> picture = Picture(c.input, w, h, 20 + uint64_t(frame));
+            const std::vector<bool> opaque = OpaqueAround(picture, w, h);
+            for (size_t p = 0; p < colourScope.size(); ++p) colourScope[p] = colourScope[p] && opaque[p];
             const double seconds = 1.0 + frame / 6.0;
             reference->SetTime(seconds);
             reference->Process(picture);
@@ -108,7 +137,7 @@ TEST(LightningReferencePass, SamePictureAsTheFormerPasses) {
             // Compared from the third frame on, once the analysis fields and tracks are running.
             if (frame < 2) continue;
             ASSERT_EQ(reference->Effect().Tracks().size(), shipped->Effect().Tracks().size()) << "frame " << frame;
-            Compare(reference->Output(), shipped->Output(), &d);
+            Compare(reference->Output(), shipped->Output(), colourScope, &d);
         }
         ASSERT_GT(d.compared, 0u);
         EXPECT_LE(d.worst, 2.0f / 255.0f + 1e-6f) << "worst " << d.worst * 255.0f << " steps at value " << d.worstAt;

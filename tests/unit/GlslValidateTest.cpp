@@ -89,6 +89,7 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
 
     VELT_Lightning lightning;
     ReferenceLightningEffect reference;
+    UnmendedGlowLightningEffect unmended;
     TestFXConfig config;
     config.pre = config.state = true;
     config.history = 4;
@@ -105,6 +106,7 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
         {"lightning pre", lightning.BuildFragmentSource(lightning.PreSource())},
         {"former lightning main (test reference)", reference.BuildFragmentSource(reference.GetFragmentCode())},
         {"former lightning pre (test reference)", reference.BuildFragmentSource(reference.PreSource())},
+        {"lightning main without the glow mend (test reference)", unmended.BuildFragmentSource(unmended.GetFragmentCode())},
         {"framework main with motion reveal", passes.BuildFragmentSource(passes.GetFragmentCode())},
         {"framework pre", passes.BuildFragmentSource(passes.PreSource())},
         {"framework state", passes.BuildFragmentSource(passes.StateSource())},
