@@ -4,7 +4,7 @@
 
 namespace {
 constexpr int32_t kJagTableWidth = 512;  // points along each bolt piece
-constexpr int32_t kJagTableHeight = 18;  // 6 bolts x (trunk + 2 branches)
+constexpr int32_t kJagTableHeight = 19;  // 6 bolts x (trunk + 2 branches), then the bolt constants
 constexpr int32_t kAutoDebrisSparks = 7;
 constexpr int32_t kScopePersonByAlpha = 0;
 }  // namespace

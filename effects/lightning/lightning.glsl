@@ -69,14 +69,15 @@ vec2 vor( vec2 q )
 }
 
 // The common output step: optional relief, the blend with the input, a valid premultiplied colour.
-vec4 finish( vec3 col, float alpha, vec2 uv )
+// finishOver takes the input already fetched at uv (o = srcPM( uv )), so SETUP's read serves both.
+vec4 finishOver( vec3 col, float alpha, vec2 uv, vec4 o )
 {
-	vec4 o = srcPM( uv );
 	vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
 	vec3 c = mix( orig, clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 ), Mix );
 	float aa = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
 	return safePM( vec4( c * aa, aa ) );
 }
+vec4 finish( vec3 col, float alpha, vec2 uv ) { return finishOver( col, alpha, uv, srcPM( uv ) ); }
 // ---- end VELT helpers
 
 #define MAXB 16
@@ -116,33 +117,103 @@ float boltJag( float tt, float seed )
 	return off * smoothstep( 0.0, 0.12, tt );
 }
 
-// The jag table: row 3 * bolt + piece (0 trunk, 1 and 2 the branches), 512 points along it.
+
+// The pre table, 512 x 19, computed once per frame so that no pixel repeats per-frame work.
+// Rows 0 to 17, row 3 * bolt + piece (0 trunk, 1 and 2 the branches): texel c holds the jag at
+// c / 511 in r, b and a, and the jag at ( c + 1 ) / 511 in g, so a pixel gets both ends of its
+// interval in one fetch. Row 18: texel r holds piece r's direction and its bolt's trunk
+// direction; texel 18 the flash.
+const int kPieces = 18;
+const int kConstantsRow = 18;
+const int kFlashTexel = 18;
+
+// Right bolts (odd) leave at 10 degrees, left ones at 170, +- Spread; branches +- 0.6 rad
+// around their trunk. All bolts dim together on the ticks whose flash hash is low.
+vec4 pieceConstants( int c )
+{
+	if( c == kFlashTexel )
+		return vec4( hash11( flickerTick() * 3.7 ) >= 0.3 ? 1.0 : 0.55, 0.0, 0.0, 0.0 );
+	if( c > kFlashTexel )
+		return vec4( 0.0 );
+	int bolt = c / 3;
+	int piece = c - 3 * bolt;
+	float Si = boltSeed( bolt );
+	bool right = ( bolt % 2 ) == 1;
+	float anR = radians( ( right ? 10.0 : 170.0 ) + ( hash11( Si ) - 0.5 ) * 2.0 * Spread );
+	vec2 trunk = vec2( cos( anR ), sin( anR ) );
+	if( piece == 0 )
+		return vec4( trunk, trunk );
+	float ba = anR + ( hash11( Si + float( piece - 1 ) ) - 0.5 ) * 1.2;
+	return vec4( cos( ba ), sin( ba ), trunk );
+}
+
 vec4 fxPre( vec2 uv )
 {
 	int c = int( floor( uv.x * 512.0 ) );
-	int row = int( floor( uv.y * 18.0 ) );
+	int row = int( floor( uv.y * float( kPieces + 1 ) ) );
+	if( row >= kConstantsRow )
+		return pieceConstants( c );
 	int bolt = row / 3;
 	int piece = row - 3 * bolt;
 	float seed = boltSeed( bolt ) + ( piece == 0 ? 0.0 : 5.0 + float( piece - 1 ) );
-	return vec4( boltJag( float( c ) / 511.0, seed ) );
+	float here = boltJag( float( c ) / 511.0, seed );
+	float next = boltJag( float( min( c + 1, 511 ) ) / 511.0, seed );
+	return vec4( here, next, here, here );
 }
 
-float jagAt( float x, int row ) { return texelFetch( preTex, ivec2( int( x ), row ), 0 ).r; }
+// A core or glow value below 1/8192 (a 32nd of an 8-bit step) is left out: its exponential
+// profile falls below that 9.02 profile widths (ln 8192 = 9.011) from the piece.
+const float kCutoffWidths = 9.02;
+// Largest sideways jag per unit of piece length: five octaves of noise within +-0.5 at
+// amplitudes 0.09 * ( 1 + 1/2 + 1/4 + 1/8 + 1/16 ), with a little room for rounding.
+const float kJagBound = 0.5 * 0.09 * 1.9375 * 1.001;
 
-// Distance from P to a jagged piece from o along dir, Ln long, with rounded caps and a tip
-// that thins whatever the length.
-float boltD( vec2 P, vec2 o, vec2 dir, float Ln, int row )
+struct Piece
 {
-	vec2 d = P - o;
-	float t0 = dot( d, dir );
-	float t = clamp( t0, 0.0, Ln );
-	float tt = t / Ln;
+	vec2 o;   // start
+	vec2 dir; // unit direction
+	float Ln; // length
+};
+
+// Piece r of the bolts leaving oL (even bolts) and oR (odd): a trunk of Length, or a branch
+// of 0.4 Length from the trunk's straight axis at 30 % or 60 % of its length.
+Piece pieceAt( int r, vec2 oL, vec2 oR )
+{
+	vec4 k = texelFetch( preTex, ivec2( r, kConstantsRow ), 0 );
+	int bolt = r / 3;
+	int piece = r - 3 * bolt;
+	vec2 o = ( bolt % 2 ) == 1 ? oR : oL;
+	if( piece == 0 )
+		return Piece( o, k.xy, Length );
+	return Piece( o + k.zw * Length * ( piece == 1 ? 0.3 : 0.6 ), k.xy, 0.4 * Length );
+}
+
+// The distance from P to a piece's straight axis, less the largest jag it can have: no
+// point of the piece is nearer.
+float pieceBound( vec2 P, Piece pc, float jagPerLength )
+{
+	vec2 d = P - pc.o;
+	float t0 = dot( d, pc.dir );
+	float across = abs( dot( d, vec2( -pc.dir.y, pc.dir.x ) ) ) - jagPerLength * abs( pc.Ln );
+	return length( vec2( max( across, 0.0 ), t0 - clamp( t0, 0.0, pc.Ln ) ) );
+}
+
+// Distance from P to jagged piece row r, with rounded caps and a tip that thins whatever the
+// length; branches are 0.0015 thinner than trunks.
+float boltD( vec2 P, Piece pc, int row )
+{
+	vec2 d = P - pc.o;
+	float t0 = dot( d, pc.dir );
+	float t = clamp( t0, 0.0, pc.Ln );
+	float tt = t / pc.Ln;
 	float x = tt * 511.0;
 	float x0 = min( floor( x ), 510.0 );
-	float off = Ln * mix( jagAt( x0, row ), jagAt( x0 + 1.0, row ), x - x0 );
-	float side = dot( d, vec2( -dir.y, dir.x ) ) - off;
+	vec2 ends = texelFetch( preTex, ivec2( int( x0 ), row ), 0 ).rg;
+	float off = pc.Ln * mix( ends.x, ends.y, x - x0 );
+	float side = dot( d, vec2( -pc.dir.y, pc.dir.x ) ) - off;
 	float over = t0 - t;
-	return length( vec2( side, over ) ) + 0.002 * tt + 0.01 * smoothstep( 0.75, 1.0, tt );
+	float dist = length( vec2( side, over ) ) + 0.002 * tt + 0.01 * smoothstep( 0.75, 1.0, tt );
+	return row % 3 == 0 ? dist : dist + 0.0015;
 }
 
 void main()
@@ -159,35 +230,45 @@ void main()
 		oL = vec2( lo.x, y );
 		oR = vec2( hi.x, y );
 	}
-	float px = PX();
+	float coreW = 3.2 * PX();
+	float glowW = 0.012 + 0.04 * Glow;
+	// Core and glow fall with the distance to the nearest piece, so the nearest distance over
+	// all pieces serves both. Pieces that cannot come within reach of either profile are left
+	// out; the renderer runs a loop only as often as its busiest pixel needs, so the jag lookup
+	// is paid only near the bolts.
+	float reach = max( coreW, glowW ) * kCutoffWidths;
+	float jagPerLength = kJagBound * abs( Jagged );
+	int pieces = 3 * clamp( int( Bolts + 0.5 ), 0, 6 );
+	uint near = 0u;
+	for( int r = 0; r < pieces; r++ )
+	{
+		// A NaN bound (a parameter far out of range) keeps the piece.
+		if( !( pieceBound( P, pieceAt( r, oL, oR ), jagPerLength ) > reach ) )
+			near |= 1u << uint( r );
+	}
+	float dMin = 2.0 * reach + 1.0;
+	while( near != 0u )
+	{
+		int r = findLSB( near );
+		near &= near - 1u;
+		dMin = min( dMin, boltD( P, pieceAt( r, oL, oR ), r ) );
+	}
+	float flash = texelFetch( preTex, ivec2( kFlashTexel, kConstantsRow ), 0 ).r;
 	float core = 0.0;
 	float glw = 0.0;
-	int nb = int( Bolts + 0.5 );
-	for( int i = 0; i < 6; i++ )
+	if( pieces > 0 )
 	{
-		if( i >= nb )
-			break;
-		bool right = ( i % 2 ) == 1;
-		vec2 o = right ? oR : oL;
-		float Si = boltSeed( i );
-		float an = ( right ? 10.0 : 170.0 ) + ( hash11( Si ) - 0.5 ) * 2.0 * Spread;
-		float anR = radians( an );
-		vec2 dir = vec2( cos( anR ), sin( anR ) );
-		float d = boltD( P, o, dir, Length, 3 * i );
-		for( int b = 0; b < 2; b++ )
-		{
-			vec2 bo = o + dir * Length * ( 0.3 + 0.3 * float( b ) );
-			float ba = anR + ( hash11( Si + float( b ) ) - 0.5 ) * 1.2;
-			d = min( d, boltD( P, bo, vec2( cos( ba ), sin( ba ) ), 0.4 * Length, 3 * i + 1 + b ) + 0.0015 );
-		}
-		core = max( core, exp( -d / ( 3.2 * px ) ) );
-		glw = max( glw, exp( -d / ( 0.012 + 0.04 * Glow ) ) );
+		core = exp( -dMin / coreW ) * flash;
+		glw = exp( -dMin / glowW ) * flash;
 	}
-	// All bolts dim together on the ticks whose flash hash is low.
-	float flash = hash11( flickerTick() * 3.7 ) >= 0.3 ? 1.0 : 0.55;
-	core *= flash;
-	glw *= flash;
 	vec3 grade = mix( s, s * vec3( 1.15, 1.0, 0.7 ) + vec3( 0.05, 0.03, 0.0 ), Grade );
 	vec3 col = grade * ( 1.0 + 0.35 * glw ) + hueRGB( Hue, 0.55 ) * 1.2 * glw + vec3( 1.0 ) * 1.5 * core;
-	fragColor = finish( col, max( a, clamp( core + 0.8 * glw, 0.0, 1.0 ) ), uv );
+	float alpha = max( a, clamp( core + 0.8 * glw, 0.0, 1.0 ) );
+	// Glow over transparency: the bolts are light added to the picture, so their premultiplied
+	// colour is the light itself at alpha = coverage, not the light scaled once more by that
+	// coverage (a dark tail that would darken whatever lies below). Opaque pixels keep the
+	// line above.
+	if( a < 1.0 )
+		col = ( grade * ( 1.0 + 0.35 * glw ) * a + hueRGB( Hue, 0.55 ) * 1.2 * glw + vec3( 1.0 ) * 1.5 * core ) / max( alpha, 1e-6 );
+	fragColor = finishOver( col, alpha, uv, s4 );
 }

@@ -16,9 +16,11 @@ int64_t g_nowNs = 0;
 int64_t TestNow() { return g_nowNs; }
 }  // namespace
 
-std::unique_ptr<LightningSession> LightningSession::Open(uint32_t width, uint32_t height, std::string* whyNot) {
+std::unique_ptr<LightningSession> LightningSession::Open(uint32_t width, uint32_t height, std::string* whyNot,
+                                                         FFGLFactoryFunc factory) {
     if (!TestContext(whyNot)) return nullptr;
     auto session = std::unique_ptr<LightningSession>(new LightningSession());
+    session->registration_ = std::make_unique<CFFGLPluginInfo>(factory, "VL17", "Vrk Lightning", 2, 1, 1, 0, FF_EFFECT, "", "");
     session->host_ = std::make_unique<headless::HostDriver>(&plugMain);
     headless::HostSettings settings;
     settings.width = width;
@@ -30,7 +32,7 @@ std::unique_ptr<LightningSession> LightningSession::Open(uint32_t width, uint32_
         ADD_FAILURE() << error;
         return nullptr;
     }
-    session->effect_ = static_cast<VELT_Lightning*>(static_cast<CFFGLPlugin*>(session->host_->Instance()));
+    session->effect_ = static_cast<BlobFX*>(static_cast<CFFGLPlugin*>(session->host_->Instance()));
     g_nowNs = 0;
     session->effect_->ReplaceFrameClock(FrameClock(&TestNow));
     return session;
@@ -76,14 +78,15 @@ std::array<float, 4> LightningSession::AtP(const std::vector<float>& out, float 
 }
 
 std::vector<float> LightningSession::JagTable() {
-    std::vector<float> rgba(512 * 18 * 4, -1.0f);
     glBindTexture(GL_TEXTURE_2D, effect_->PreTableTexture());
     GLint w = 0, h = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    // The jag rows come first; the shipped table has a row of bolt constants after them.
     EXPECT_EQ(w, 512);
-    EXPECT_EQ(h, 18);
-    if (w == 512 && h == 18) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, rgba.data());
+    EXPECT_GE(h, 18);
+    std::vector<float> rgba(size_t(512) * size_t(std::max(h, 18)) * 4, -1.0f);
+    if (w == 512 && h >= 18) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, rgba.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     std::vector<float> red(512 * 18);
     for (size_t i = 0; i < red.size(); ++i) red[i] = rgba[i * 4];

@@ -14,6 +14,7 @@
 #include "glsl/pass_flow_derivatives.h"
 #include "glsl/pass_physics.h"
 #include "tests/gl/GlslEval.h"
+#include "tests/plugins/ReferenceLightningEffect.h"
 #include "tests/plugins/TestFXEffect.h"
 #include "tests/plugins/TestMixer.h"
 #include "tests/plugins/TestSource.h"
@@ -91,6 +92,8 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
     if (validator.empty() || !fs::exists(validator, error)) GTEST_SKIP() << "glslangValidator was not found at configure time";
 
     VELT_Lightning lightning;
+    ReferenceLightningEffect reference;
+    UnmendedGlowLightningEffect unmended;
     TestFXConfig config;
     config.pre = config.state = true;
     config.history = 4;
@@ -107,6 +110,9 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
     } cases[] = {
         {"lightning main", lightning.BuildFragmentSource(lightning.GetFragmentCode())},
         {"lightning pre", lightning.BuildFragmentSource(lightning.PreSource())},
+        {"former lightning main (test reference)", reference.BuildFragmentSource(reference.GetFragmentCode())},
+        {"former lightning pre (test reference)", reference.BuildFragmentSource(reference.PreSource())},
+        {"lightning main without the glow mend (test reference)", unmended.BuildFragmentSource(unmended.GetFragmentCode())},
         {"framework main with motion reveal", passes.BuildFragmentSource(passes.GetFragmentCode())},
         {"framework pre", passes.BuildFragmentSource(passes.PreSource())},
         {"framework state", passes.BuildFragmentSource(passes.StateSource())},

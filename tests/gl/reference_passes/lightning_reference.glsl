@@ -1,0 +1,193 @@
+// ---- VELT helpers: shared by the VELT effects; the lightning calls SETUP, tick, hueRGB
+// and finish.
+#define SETUP vec2 uv = i_uv / maxUV; vec2 P = toP( uv ); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM( uv ); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3( 0.0 ); float L = luma( s );
+
+vec3 S( vec2 p ) { return srcRGB( p ); }
+float LU( vec2 p ) { return luma( srcRGB( p ) ); }
+float tick( float r ) { return floor( time * r ); }
+float grain( float amt ) { return ( hash21( gl_FragCoord.xy + fract( time * 13.7 ) * 97.0 ) - 0.5 ) * amt; }
+
+vec3 rgb2hsv( vec3 c )
+{
+	vec4 K = vec4( 0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0 );
+	vec4 p = mix( vec4( c.bg, K.wz ), vec4( c.gb, K.xy ), step( c.b, c.g ) );
+	vec4 q = mix( vec4( p.xyw, c.r ), vec4( c.r, p.yzx ), step( p.x, c.r ) );
+	float d = q.x - min( q.w, q.y );
+	return vec3( abs( q.z + ( q.w - q.y ) / ( 6.0 * d + 1e-10 ) ), d / ( q.x + 1e-10 ), q.x );
+}
+
+vec3 hsv2rgb( vec3 c )
+{
+	vec3 p = abs( fract( c.x + vec3( 0.0, 2.0 / 3.0, 1.0 / 3.0 ) ) * 6.0 - 3.0 );
+	return c.z * mix( vec3( 1.0 ), clamp( p - 1.0, 0.0, 1.0 ), c.y );
+}
+
+vec3 hueRGB( float h, float sat ) { return hsv2rgb( vec3( fract( h ), sat, 1.0 ) ); }
+float contrastF( float v, float c ) { return clamp( ( v - 0.5 ) * ( 1.0 + 2.0 * c ) + 0.5, 0.0, 1.0 ); }
+
+// Sobel gradient magnitude of the input's luma; "t" rows are at +o.y.
+float edgeMag( vec2 uv, float r )
+{
+	vec2 o = r / resolution;
+	float tl = LU( uv + vec2( -o.x, o.y ) ), tc = LU( uv + vec2( 0.0, o.y ) ), tr = LU( uv + vec2( o.x, o.y ) );
+	float ml = LU( uv + vec2( -o.x, 0.0 ) ), mr = LU( uv + vec2( o.x, 0.0 ) );
+	float bl = LU( uv + vec2( -o.x, -o.y ) ), bc = LU( uv + vec2( 0.0, -o.y ) ), br = LU( uv + vec2( o.x, -o.y ) );
+	float gx = ( tr + 2.0 * mr + br ) - ( tl + 2.0 * ml + bl );
+	float gy = ( tl + 2.0 * tc + tr ) - ( bl + 2.0 * bc + br );
+	return length( vec2( gx, gy ) );
+}
+
+// Radial blur of r pixels: the centre twice, eight directions at full and half radius.
+vec3 blurR( vec2 uv, float r )
+{
+	vec3 acc = S( uv ) * 2.0;
+	for( int k = 0; k < 8; k++ )
+	{
+		float an = float( k ) * 0.785398 + 0.39;
+		vec2 d = vec2( cos( an ), sin( an ) ) * r / resolution;
+		acc += S( uv + d ) + S( uv + d * 0.5 ) * 1.5;
+	}
+	return acc / 22.0;
+}
+
+// Cellular noise: distances to the nearest and second-nearest feature points.
+vec2 vor( vec2 q )
+{
+	vec2 cell = floor( q );
+	float d1 = 9.0, d2 = 9.0;
+	for( int y = -1; y <= 1; y++ )
+	{
+		for( int x = -1; x <= 1; x++ )
+		{
+			vec2 c = cell + vec2( float( x ), float( y ) );
+			float d = length( q - ( c + hash22( c ) ) );
+			if( d < d1 ) { d2 = d1; d1 = d; }
+			else if( d < d2 ) { d2 = d; }
+		}
+	}
+	return vec2( d1, d2 );
+}
+
+// The common output step: optional relief, the blend with the input, a valid premultiplied colour.
+vec4 finish( vec3 col, float alpha, vec2 uv )
+{
+	vec4 o = srcPM( uv );
+	vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
+	vec3 c = mix( orig, clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 ), Mix );
+	float aa = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
+	return safePM( vec4( c * aa, aa ) );
+}
+// ---- end VELT helpers
+
+#define MAXB 16
+uniform vec4 blobBox[ MAXB ];  // uv x0,y0,x1,y1
+uniform vec4 blobInfo[ MAXB ]; // alpha, id, area, age
+uniform int blobCount;
+
+// The flicker clock, folded into 512 ticks (64 s at the default Flicker of 8, 17 s at 30).
+// Seeds grow with the tick, and in single precision a seed of tens of thousands (an hour into
+// a show) makes the noise positions along a bolt coarser than the table's spacing: the jag
+// turns into a few flat steps and the hashes lose their spread. Within 512 ticks every seed
+// stays below 3,700 and every noise position below 49,000, the range the bolts already use in
+// their first seconds, so the jag keeps its full resolution however long the show runs. The
+// fold keeps the sign and changes nothing before the 512th tick.
+float flickerTick()
+{
+	float tk = tick( Flicker );
+	return tk - 512.0 * trunc( tk / 512.0 );
+}
+
+// Bolt i's shape seed: new shapes on every tick of the flicker clock.
+float boltSeed( int bolt ) { return flickerTick() * 7.1 + float( bolt ) * 3.3; }
+
+// Sideways jag at tt along a piece, in units of its length: five octaves of value noise,
+// growing in over the first 12 % so the root stays on the axis.
+float boltJag( float tt, float seed )
+{
+	float off = 0.0;
+	float amp = 0.09 * Jagged;
+	float freq = 3.0;
+	for( int k = 0; k < 5; k++ )
+	{
+		off += ( vnoise( vec2( tt * freq + seed * 13.1, seed ) ) - 0.5 ) * amp;
+		freq *= 2.1;
+		amp *= 0.5;
+	}
+	return off * smoothstep( 0.0, 0.12, tt );
+}
+
+// The jag table: row 3 * bolt + piece (0 trunk, 1 and 2 the branches), 512 points along it.
+vec4 fxPre( vec2 uv )
+{
+	int c = int( floor( uv.x * 512.0 ) );
+	int row = int( floor( uv.y * 18.0 ) );
+	int bolt = row / 3;
+	int piece = row - 3 * bolt;
+	float seed = boltSeed( bolt ) + ( piece == 0 ? 0.0 : 5.0 + float( piece - 1 ) );
+	return vec4( boltJag( float( c ) / 511.0, seed ) );
+}
+
+float jagAt( float x, int row ) { return texelFetch( preTex, ivec2( int( x ), row ), 0 ).r; }
+
+// Distance from P to a jagged piece from o along dir, Ln long, with rounded caps and a tip
+// that thins whatever the length.
+float boltD( vec2 P, vec2 o, vec2 dir, float Ln, int row )
+{
+	vec2 d = P - o;
+	float t0 = dot( d, dir );
+	float t = clamp( t0, 0.0, Ln );
+	float tt = t / Ln;
+	float x = tt * 511.0;
+	float x0 = min( floor( x ), 510.0 );
+	float off = Ln * mix( jagAt( x0, row ), jagAt( x0 + 1.0, row ), x - x0 );
+	float side = dot( d, vec2( -dir.y, dir.x ) ) - off;
+	float over = t0 - t;
+	return length( vec2( side, over ) ) + 0.002 * tt + 0.01 * smoothstep( 0.75, 1.0, tt );
+}
+
+void main()
+{
+	SETUP
+	vec2 oL = vec2( Origin_X * ASPECT(), Origin_Y );
+	vec2 oR = oL;
+	if( int( Origin + 0.5 ) == 0 && blobCount > 0 )
+	{
+		// The first track's sides, 62 % of the way up its box.
+		vec2 lo = toP( blobBox[ 0 ].xy );
+		vec2 hi = toP( blobBox[ 0 ].zw );
+		float y = lo.y + 0.62 * ( hi.y - lo.y );
+		oL = vec2( lo.x, y );
+		oR = vec2( hi.x, y );
+	}
+	float px = PX();
+	float core = 0.0;
+	float glw = 0.0;
+	int nb = int( Bolts + 0.5 );
+	for( int i = 0; i < 6; i++ )
+	{
+		if( i >= nb )
+			break;
+		bool right = ( i % 2 ) == 1;
+		vec2 o = right ? oR : oL;
+		float Si = boltSeed( i );
+		float an = ( right ? 10.0 : 170.0 ) + ( hash11( Si ) - 0.5 ) * 2.0 * Spread;
+		float anR = radians( an );
+		vec2 dir = vec2( cos( anR ), sin( anR ) );
+		float d = boltD( P, o, dir, Length, 3 * i );
+		for( int b = 0; b < 2; b++ )
+		{
+			vec2 bo = o + dir * Length * ( 0.3 + 0.3 * float( b ) );
+			float ba = anR + ( hash11( Si + float( b ) ) - 0.5 ) * 1.2;
+			d = min( d, boltD( P, bo, vec2( cos( ba ), sin( ba ) ), 0.4 * Length, 3 * i + 1 + b ) + 0.0015 );
+		}
+		core = max( core, exp( -d / ( 3.2 * px ) ) );
+		glw = max( glw, exp( -d / ( 0.012 + 0.04 * Glow ) ) );
+	}
+	// All bolts dim together on the ticks whose flash hash is low.
+	float flash = hash11( flickerTick() * 3.7 ) >= 0.3 ? 1.0 : 0.55;
+	core *= flash;
+	glw *= flash;
+	vec3 grade = mix( s, s * vec3( 1.15, 1.0, 0.7 ) + vec3( 0.05, 0.03, 0.0 ), Grade );
+	vec3 col = grade * ( 1.0 + 0.35 * glw ) + hueRGB( Hue, 0.55 ) * 1.2 * glw + vec3( 1.0 ) * 1.5 * core;
+	fragColor = finish( col, max( a, clamp( core + 0.8 * glw, 0.0, 1.0 ) ), uv );
+}
