@@ -1,7 +1,9 @@
 #version 410 core
-// All 96 pieces over the effect's output: small lit objects of the material's shape, a layer
+// The pieces over the effect's output: small lit objects of the material's shape, a layer
 // behind the performer and one in front, glow for the emissive materials, and a contact
 // shadow on the floor. The result is valid premultiplied colour.
+// Each pixel visits only the pieces its tile's mask names (debris_bin), in index order, so
+// the layers composite exactly as a visit of all 96 would.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D fxTex;
@@ -10,6 +12,8 @@ uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
+uniform usampler2D binTex;  // per 16 x 16 tile of the debris target, the pieces that may touch it
+uniform vec2 tileSize;      // one tile in uv
 uniform float aspect;
 uniform float ptime;
 uniform float lastDt;
@@ -43,12 +47,22 @@ void main()
 	float floorShadow = 0.0;
 	bool shiny = mShape == 1 || mShape == 3 || mShape == 8;
 
-	vec4 envS = texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) ) +
-	            texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
-	vec3 env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
-
-	for( int i = 0; i < 96; i++ )
+	ivec2 tileAt = clamp( ivec2( floor( uv / tileSize ) ), ivec2( 0 ), textureSize( binTex, 0 ) - 1 );
+	uvec4 pieces = texelFetch( binTex, tileAt, 0 );
+	// The bounce light around the pixel matters only to the pieces it visits.
+	vec3 env = vec3( 0.0 );
+	if( any( notEqual( pieces.xyz, uvec3( 0u ) ) ) )
 	{
+		vec4 envS = texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) ) +
+		            texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
+		env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
+	}
+
+	for( int word = 0; word < 3; word++ )
+	for( uint bits = pieces[word]; bits != 0u; )
+	{
+		int i = word * 32 + findLSB( bits );
+		bits &= bits - 1u;
 		vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
 		vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
 		vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );

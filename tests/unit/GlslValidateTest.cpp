@@ -11,6 +11,10 @@
 #include <string>
 
 #include "effects/lightning/VELT_Lightning.h"
+#include "glsl/debris_atlas.h"
+#include "glsl/debris_bin.h"
+#include "glsl/debris_draw.h"
+#include "glsl/debris_sim.h"
 #include "tests/gl/GlslEval.h"
 #include "tests/plugins/TestFXEffect.h"
 
@@ -104,6 +108,27 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
         {"framework main with motion reveal", passes.BuildFragmentSource(passes.GetFragmentCode())},
         {"framework pre", passes.BuildFragmentSource(passes.PreSource())},
         {"framework state", passes.BuildFragmentSource(passes.StateSource())},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Validate(validator, c.source);
+        ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
+        EXPECT_TRUE(outcome.valid) << c.what << ":\n" << outcome.output;
+    }
+}
+
+TEST(GlslValidate, DebrisProgramsAreValidGlsl) {
+    const std::string validator = VRK_GLSLANG_VALIDATOR;
+    std::error_code error;
+    if (validator.empty() || !fs::exists(validator, error)) GTEST_SKIP() << "glslangValidator was not found at configure time";
+
+    struct Case {
+        const char* what;
+        const char* source;
+    } cases[] = {
+        {"debris simulation", vrk::glsl::debris_sim},
+        {"debris atlas", vrk::glsl::debris_atlas},
+        {"debris tile masks", vrk::glsl::debris_bin},
+        {"debris draw", vrk::glsl::debris_draw},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Validate(validator, c.source);
