@@ -4,7 +4,7 @@
 //   against "None" (main pass straight to the host).
 // - The piece draw alone with "Sparks", tile masks and draw as shipped against the draw that
 //   visits all 96 pieces per pixel (the test-only reference), on the same state: the lightning
-//   in-process after a dozen frames of the clip. One run each; the reference takes seconds.
+//   in-process after a dozen frames of the clip. The reference runs once: it takes seconds.
 // The clip moves, so pieces are born and drawn. Each iteration ends with glFinish.
 #include <benchmark/benchmark.h>
 
@@ -134,8 +134,9 @@ void BM_DebrisDraw(benchmark::State& state, DrawKind kind) {
     input.Release();
 }
 
+// The shipped draw repeats a few times to steady its figure; the reference is too slow for that.
 BENCHMARK_CAPTURE(BM_DebrisDraw, tile_masks, DrawKind::TileMasks)
-    ->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    ->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_DebrisDraw, reference, DrawKind::Reference)
     ->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
