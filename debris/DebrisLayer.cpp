@@ -4,6 +4,7 @@
 #include "glsl/debris_atlas.h"
 #include "glsl/debris_bin.h"
 #include "glsl/debris_draw.h"
+#include "glsl/debris_draw_empty.h"
 #include "glsl/debris_sim.h"
 #include "pipeline/PassSupport.h"
 
@@ -30,12 +31,14 @@ void SetTileSize(ffglex::FFGLShader& program, const RenderTarget& fx) {
 bool DebrisLayer::BuildPrograms() {
     const char* simText = faults_.brokenPrograms ? kBrokenFragment : vrk::glsl::debris_sim;
     if (pipeline::BuildQuadProgram(sim_, simText) && pipeline::BuildQuadProgram(atlas_, vrk::glsl::debris_atlas) &&
-        pipeline::BuildQuadProgram(bin_, vrk::glsl::debris_bin) && pipeline::BuildQuadProgram(draw_, vrk::glsl::debris_draw))
+        pipeline::BuildQuadProgram(bin_, vrk::glsl::debris_bin) && pipeline::BuildQuadProgram(draw_, vrk::glsl::debris_draw) &&
+        pipeline::BuildQuadProgram(drawEmpty_, vrk::glsl::debris_draw_empty))
         return true;
     sim_.FreeGLResources();
     atlas_.FreeGLResources();
     bin_.FreeGLResources();
     draw_.FreeGLResources();
+    drawEmpty_.FreeGLResources();
     failed_ = true;
     return false;
 }
@@ -105,6 +108,7 @@ void DebrisLayer::Release() {
     atlas_.FreeGLResources();
     bin_.FreeGLResources();
     draw_.FreeGLResources();
+    drawEmpty_.FreeGLResources();
     pipeline::ReleasePooled(target_);
     ReleaseState();
     masks_.Release();
@@ -254,6 +258,14 @@ void DebrisLayer::DrawPieces(const ffglex::FFGLScreenQuad& quad, const DebrisInp
         BindUnit(kAtlas, StateTexture(current_, kStateTextures));
         for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
         BindUnit(kMasks, masks_.GetTextureID());
+        quad.Draw();
+    }
+    {
+        // The same quad, so both programs see the same uv and split the pixels by one test.
+        ffglex::ScopedShaderBinding program(drawEmpty_.GetGLID());
+        drawEmpty_.Set("fxTex", int(kFx));
+        drawEmpty_.Set("binTex", int(kMasks));
+        SetTileSize(drawEmpty_, target_->target);
         quad.Draw();
     }
     UnbindUnits({kFx, kAtlas, kS0, kS1, kS2, kS3, kMasks});

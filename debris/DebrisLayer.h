@@ -5,7 +5,8 @@
 // The whole state lives on the GPU in two sets (A, B) of four 96 x 1 RGBA32F state textures
 // and a 384 x 256 atlas; each frame reads the current set, writes the other and flips. The
 // draw first bins the pieces into 16 x 16-pixel tiles of the debris target (one RGBA32UI
-// texel per tile, a 96-bit mask), so each pixel visits only the few pieces that can touch it.
+// texel per tile, a 96-bit mask), so each pixel visits only the few pieces that can touch it,
+// and a plain program draws the tiles that no piece touches.
 // A program that fails to build keeps the layer off until Release; textures that cannot be
 // made only skip the layer for that frame.
 #pragma once
@@ -73,7 +74,9 @@ public:
 
     // Inspection.
     bool ProgramsFailed() const { return failed_; }
-    bool ProgramsBuilt() const { return sim_.IsReady() && atlas_.IsReady() && bin_.IsReady() && draw_.IsReady(); }
+    bool ProgramsBuilt() const {
+        return sim_.IsReady() && atlas_.IsReady() && bin_.IsReady() && draw_.IsReady() && drawEmpty_.IsReady();
+    }
     bool StateExists() const;
     int PreparedWidth() const { return width_; }
     int PreparedHeight() const { return height_; }
@@ -106,6 +109,7 @@ private:
     ffglex::FFGLShader atlas_;
     ffglex::FFGLShader bin_;
     ffglex::FFGLShader draw_;
+    ffglex::FFGLShader drawEmpty_;  // the pixels of tiles without pieces
     bool failed_ = false;
     pipeline::PooledTarget* target_ = nullptr;
     pipeline::RenderTarget sets_[2][debris::kStateTextures + 1];

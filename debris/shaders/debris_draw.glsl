@@ -3,7 +3,8 @@
 // behind the performer and one in front, glow for the emissive materials, and a contact
 // shadow on the floor. The result is valid premultiplied colour.
 // Each pixel visits only the pieces its tile's mask names (debris_bin), in index order, so
-// the layers composite exactly as a visit of all 96 would.
+// the layers composite exactly as a visit of all 96 would; pixels of tiles without pieces are
+// left to debris_draw_empty.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D fxTex;
@@ -39,6 +40,12 @@ vec4 atlasAt( vec2 tile, vec2 t ) { return texture( atlasTex, ( tile + t ) / vec
 
 void main()
 {
+	// Tiles without pieces are drawn by debris_draw_empty. A discard, unlike a branch, lets a
+	// software rasteriser skip the rest for a block of such pixels.
+	ivec2 tileAt = clamp( ivec2( floor( uv / tileSize ) ), ivec2( 0 ), textureSize( binTex, 0 ) - 1 );
+	uvec4 pieces = texelFetch( binTex, tileAt, 0 );
+	if( all( equal( pieces.xyz, uvec3( 0u ) ) ) ) discard;
+
 	vec4 f = texture( fxTex, uv );
 	vec2 P = vec2( uv.x * aspect, uv.y );
 	vec2 C = vec2( aspect * 0.5, 0.5 );
@@ -47,16 +54,9 @@ void main()
 	float floorShadow = 0.0;
 	bool shiny = mShape == 1 || mShape == 3 || mShape == 8;
 
-	ivec2 tileAt = clamp( ivec2( floor( uv / tileSize ) ), ivec2( 0 ), textureSize( binTex, 0 ) - 1 );
-	uvec4 pieces = texelFetch( binTex, tileAt, 0 );
-	// The bounce light around the pixel matters only to the pieces it visits.
-	vec3 env = vec3( 0.0 );
-	if( any( notEqual( pieces.xyz, uvec3( 0u ) ) ) )
-	{
-		vec4 envS = texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) ) +
-		            texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
-		env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
-	}
+	vec4 envS = texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) ) +
+	            texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
+	vec3 env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
 
 	for( int word = 0; word < 3; word++ )
 	for( uint bits = pieces[word]; bits != 0u; )

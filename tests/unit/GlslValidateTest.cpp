@@ -14,6 +14,7 @@
 #include "glsl/debris_atlas.h"
 #include "glsl/debris_bin.h"
 #include "glsl/debris_draw.h"
+#include "glsl/debris_draw_empty.h"
 #include "glsl/debris_sim.h"
 #include "tests/gl/GlslEval.h"
 #include "tests/plugins/TestFXEffect.h"
@@ -129,6 +130,7 @@ TEST(GlslValidate, DebrisProgramsAreValidGlsl) {
         {"debris atlas", vrk::glsl::debris_atlas},
         {"debris tile masks", vrk::glsl::debris_bin},
         {"debris draw", vrk::glsl::debris_draw},
+        {"debris draw of tiles without pieces", vrk::glsl::debris_draw_empty},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Validate(validator, c.source);
