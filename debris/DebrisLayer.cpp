@@ -2,7 +2,9 @@
 
 #include "debris/DebrisClock.h"
 #include "glsl/debris_atlas.h"
+#include "glsl/debris_bin.h"
 #include "glsl/debris_draw.h"
+#include "glsl/debris_draw_empty.h"
 #include "glsl/debris_sim.h"
 #include "pipeline/PassSupport.h"
 
@@ -17,18 +19,26 @@ namespace {
 constexpr char kBrokenFragment[] = "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = missing; }\n";
 
 // Units of the debris passes; all emptied after each pass.
-enum : GLuint { kFx = 0, kS0 = 1, kS1 = 2, kS2 = 3, kS3 = 4, kPhys = 5, kField = 6, kMotion = 7, kAtlas = 5 };
+enum : GLuint { kFx = 0, kS0 = 1, kS1 = 2, kS2 = 3, kS3 = 4, kPhys = 5, kField = 6, kMotion = 7, kAtlas = 5, kMasks = 6 };
+
+// One tile in uv; the bin and draw programs must agree on it to the bit.
+void SetTileSize(ffglex::FFGLShader& program, const RenderTarget& fx) {
+    program.Set("tileSize", float(kTilePixels) / float(fx.GetWidth()), float(kTilePixels) / float(fx.GetHeight()));
+}
 
 }  // namespace
 
 bool DebrisLayer::BuildPrograms() {
     const char* simText = faults_.brokenPrograms ? kBrokenFragment : vrk::glsl::debris_sim;
     if (pipeline::BuildQuadProgram(sim_, simText) && pipeline::BuildQuadProgram(atlas_, vrk::glsl::debris_atlas) &&
-        pipeline::BuildQuadProgram(draw_, vrk::glsl::debris_draw))
+        pipeline::BuildQuadProgram(bin_, vrk::glsl::debris_bin) && pipeline::BuildQuadProgram(draw_, vrk::glsl::debris_draw) &&
+        pipeline::BuildQuadProgram(drawEmpty_, vrk::glsl::debris_draw_empty))
         return true;
     sim_.FreeGLResources();
     atlas_.FreeGLResources();
+    bin_.FreeGLResources();
     draw_.FreeGLResources();
+    drawEmpty_.FreeGLResources();
     failed_ = true;
     return false;
 }
@@ -80,8 +90,14 @@ bool DebrisLayer::EnsureDebris(int renderWidth, int renderHeight) {
     }
     if (!pipeline::AcquirePooled(target_, renderWidth, renderHeight)) return false;
     const bool state = StateExists();
-    if (state && width_ == renderWidth && height_ == renderHeight) return true;
+    if (state && masks_.IsReady() && width_ == renderWidth && height_ == renderHeight) return true;
     if (!state && !MakeState()) return false;
+    // The masks are written whole by every draw: made, never cleared.
+    if (faults_.failTexture == DebrisFaults::kMaskFault ||
+        !pipeline::Remake(masks_, TileCount(renderWidth), TileCount(renderHeight), GL_RGBA32UI)) {
+        masks_.Release();
+        return false;
+    }
     width_ = renderWidth;
     height_ = renderHeight;
     return true;
@@ -90,15 +106,18 @@ bool DebrisLayer::EnsureDebris(int renderWidth, int renderHeight) {
 void DebrisLayer::Release() {
     sim_.FreeGLResources();
     atlas_.FreeGLResources();
+    bin_.FreeGLResources();
     draw_.FreeGLResources();
+    drawEmpty_.FreeGLResources();
     pipeline::ReleasePooled(target_);
     ReleaseState();
+    masks_.Release();
     width_ = height_ = 0;
     failed_ = false;
 }
 
 void DebrisLayer::Render(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in) {
-    if (!target_ || !target_->target.IsReady() || !ProgramsBuilt() || !StateExists()) return;
+    if (!target_ || !target_->target.IsReady() || !ProgramsBuilt() || !StateExists() || !masks_.IsReady()) return;
     const RenderTarget& fx = target_->target;
     const float aspect = fx.GetHeight() < 1 ? 1.7778f : float(fx.GetWidth()) / float(fx.GetHeight());
     const Material& mat = MaterialAt(in.row);
@@ -110,8 +129,17 @@ void DebrisLayer::Render(const ffglex::FFGLScreenQuad& quad, const DebrisInputs&
     Simulate(quad, in, aspect, mat);
     UpdateAtlas(quad, aspect);
     current_ ^= 1;
+    Draw(quad, in);
+}
+
+void DebrisLayer::Draw(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in) {
+    if (!target_ || !target_->target.IsReady() || !ProgramsBuilt() || !StateExists() || !masks_.IsReady()) return;
+    const RenderTarget& fx = target_->target;
+    const float aspect = fx.GetHeight() < 1 ? 1.7778f : float(fx.GetWidth()) / float(fx.GetHeight());
+    const Material& mat = MaterialAt(in.row);
+    Bin(quad, in, aspect, mat);
     glViewport(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
-    Draw(quad, in, aspect, mat);
+    DrawPieces(quad, in, aspect, mat);
 }
 
 void DebrisLayer::Simulate(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
@@ -182,8 +210,28 @@ void DebrisLayer::UpdateAtlas(const ffglex::FFGLScreenQuad& quad, float aspect) 
     UnbindUnits({kFx, kAtlas, kS0, kS2});
 }
 
-void DebrisLayer::Draw(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
-                       const Material& mat) {
+void DebrisLayer::Bin(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect, const Material& mat) {
+    {
+        ffglex::ScopedShaderBinding program(bin_.GetGLID());
+        bin_.Set("s0Tex", int(kS0));
+        bin_.Set("s1Tex", int(kS1));
+        bin_.Set("s2Tex", int(kS2));
+        bin_.Set("s3Tex", int(kS3));
+        bin_.Set("aspect", aspect);
+        bin_.Set("lastDt", in.dt);
+        bin_.Set("mStretch", mat.mStretch);
+        bin_.Set("mExpand", mat.mExpand);
+        bin_.Set("mFlutA", mat.mFlutA);
+        SetTileSize(bin_, target_->target);
+        for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
+        TargetScope scope(masks_);
+        quad.Draw();
+    }
+    UnbindUnits({kS0, kS1, kS2, kS3});
+}
+
+void DebrisLayer::DrawPieces(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
+                             const Material& mat) {
     {
         ffglex::ScopedShaderBinding program(draw_.GetGLID());
         draw_.Set("fxTex", int(kFx));
@@ -192,6 +240,8 @@ void DebrisLayer::Draw(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& i
         draw_.Set("s1Tex", int(kS1));
         draw_.Set("s2Tex", int(kS2));
         draw_.Set("s3Tex", int(kS3));
+        draw_.Set("binTex", int(kMasks));
+        SetTileSize(draw_, target_->target);
         draw_.Set("aspect", aspect);
         draw_.Set("ptime", clock_);
         draw_.Set("lastDt", in.dt);
@@ -207,7 +257,16 @@ void DebrisLayer::Draw(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& i
         BindUnit(kFx, target_->target.GetTextureID());
         BindUnit(kAtlas, StateTexture(current_, kStateTextures));
         for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
+        BindUnit(kMasks, masks_.GetTextureID());
         quad.Draw();
     }
-    UnbindUnits({kFx, kAtlas, kS0, kS1, kS2, kS3});
+    {
+        // The same quad, so both programs see the same uv and split the pixels by one test.
+        ffglex::ScopedShaderBinding program(drawEmpty_.GetGLID());
+        drawEmpty_.Set("fxTex", int(kFx));
+        drawEmpty_.Set("binTex", int(kMasks));
+        SetTileSize(drawEmpty_, target_->target);
+        quad.Draw();
+    }
+    UnbindUnits({kFx, kAtlas, kS0, kS1, kS2, kS3, kMasks});
 }

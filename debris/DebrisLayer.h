@@ -3,8 +3,11 @@
 // lit pieces over (or behind) the performer.
 //
 // The whole state lives on the GPU in two sets (A, B) of four 96 x 1 RGBA32F state textures
-// and a 384 x 256 atlas; each frame reads the current set, writes the other and flips. A
-// program that fails to build keeps the layer off until Release; textures that cannot be
+// and a 384 x 256 atlas; each frame reads the current set, writes the other and flips. The
+// draw first bins the pieces into 16 x 16-pixel tiles of the debris target (one RGBA32UI
+// texel per tile, a 96-bit mask), so each pixel visits only the few pieces that can touch it,
+// and a plain program draws the tiles that no piece touches.
+// A program that fails to build keeps the layer off until Release; textures that cannot be
 // made only skip the layer for that frame.
 #pragma once
 
@@ -22,6 +25,10 @@ namespace debris {
 inline constexpr int kPieces = 96;
 inline constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
 inline constexpr int kStateTextures = 4;  // S0..S3; index 4 names a set's atlas
+inline constexpr int kTilePixels = 16;    // the side of a tile of the piece masks
+
+// Tiles along a side of the debris target of `pixels`.
+inline constexpr int TileCount(int pixels) { return (pixels + kTilePixels - 1) / kTilePixels; }
 
 // What one debris frame reads from the frame pipeline.
 struct DebrisInputs {
@@ -40,7 +47,9 @@ struct DebrisInputs {
 // Faults a test can inject to exercise the failure paths.
 struct DebrisFaults {
     bool brokenPrograms = false;  // the simulation program gets a text that cannot compile
-    int failTexture = -1;         // the state texture of this creation index (0..9) is refused
+    int failTexture = -1;         // the texture of this creation index is refused: 0..9 the
+                                  // state, kMaskFault the tile masks
+    static constexpr int kMaskFault = 10;
 };
 
 }  // namespace debris
@@ -52,17 +61,22 @@ public:
     bool EnsureDebris(int renderWidth, int renderHeight);
     // The target the main pass draws into on the debris path; null while there is none.
     const pipeline::RenderTarget* Target() const { return target_ ? &target_->target : nullptr; }
-    // Simulates, updates the atlas, flips and composites the pieces over the debris target
-    // into the bound (host) framebuffer with the host viewport. Only after EnsureDebris
-    // returned true in this frame.
+    // Simulates, updates the atlas, flips and draws. Only after EnsureDebris returned true in
+    // this frame.
     void Render(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in);
+    // Composites the current pieces over the debris target into the bound (host) framebuffer
+    // with the host viewport: bins them into the tile masks, then draws. Render's last step;
+    // tests and benchmarks call it alone to draw one state again.
+    void Draw(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in);
     // GL clean-up: programs, target reference and textures; forgets the size and the failed
     // flag. The counters and the current set are CPU state and carry on.
     void Release();
 
     // Inspection.
     bool ProgramsFailed() const { return failed_; }
-    bool ProgramsBuilt() const { return sim_.IsReady() && atlas_.IsReady() && draw_.IsReady(); }
+    bool ProgramsBuilt() const {
+        return sim_.IsReady() && atlas_.IsReady() && bin_.IsReady() && draw_.IsReady() && drawEmpty_.IsReady();
+    }
     bool StateExists() const;
     int PreparedWidth() const { return width_; }
     int PreparedHeight() const { return height_; }
@@ -70,6 +84,8 @@ public:
     // Set 0 (A) or 1 (B); k 0..3 is S0..S3, 4 the atlas. 0 while absent.
     GLuint StateTexture(int set, int k) const { return Slot(set, k).GetTextureID(); }
     GLuint StateFramebuffer(int set, int k) const { return Slot(set, k).GetGLID(); }
+    // The tile masks of the last draw: TileCount(width) x TileCount(height), RGBA32UI.
+    const pipeline::RenderTarget& PieceMasks() const { return masks_; }
     uint32_t FrameCounter() const { return counter_; }
     float Clock() const { return clock_; }
     float Seed() const { return seed_; }
@@ -84,15 +100,20 @@ private:
     void Simulate(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
                   const debris::Material& mat);
     void UpdateAtlas(const ffglex::FFGLScreenQuad& quad, float aspect);
-    void Draw(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
-              const debris::Material& mat);
+    void Bin(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
+             const debris::Material& mat);
+    void DrawPieces(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
+                    const debris::Material& mat);
 
     ffglex::FFGLShader sim_;
     ffglex::FFGLShader atlas_;
+    ffglex::FFGLShader bin_;
     ffglex::FFGLShader draw_;
+    ffglex::FFGLShader drawEmpty_;  // the pixels of tiles without pieces
     bool failed_ = false;
     pipeline::PooledTarget* target_ = nullptr;
     pipeline::RenderTarget sets_[2][debris::kStateTextures + 1];
+    pipeline::RenderTarget masks_;  // made with the debris target's size
     int current_ = 0;
     int width_ = 0, height_ = 0;
     uint32_t counter_ = 0;

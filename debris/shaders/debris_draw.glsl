@@ -1,7 +1,10 @@
 #version 410 core
-// All 96 pieces over the effect's output: small lit objects of the material's shape, a layer
+// The pieces over the effect's output: small lit objects of the material's shape, a layer
 // behind the performer and one in front, glow for the emissive materials, and a contact
 // shadow on the floor. The result is valid premultiplied colour.
+// Each pixel visits only the pieces its tile's mask names (debris_bin), in index order, so
+// the layers composite exactly as a visit of all 96 would; pixels of tiles without pieces are
+// left to debris_draw_empty.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D fxTex;
@@ -10,6 +13,8 @@ uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
+uniform usampler2D binTex;  // per 16 x 16 tile of the debris target, the pieces that may touch it
+uniform vec2 tileSize;      // one tile in uv
 uniform float aspect;
 uniform float ptime;
 uniform float lastDt;
@@ -35,6 +40,12 @@ vec4 atlasAt( vec2 tile, vec2 t ) { return texture( atlasTex, ( tile + t ) / vec
 
 void main()
 {
+	// Tiles without pieces are drawn by debris_draw_empty. A discard, unlike a branch, lets a
+	// software rasteriser skip the rest for a block of such pixels.
+	ivec2 tileAt = clamp( ivec2( floor( uv / tileSize ) ), ivec2( 0 ), textureSize( binTex, 0 ) - 1 );
+	uvec4 pieces = texelFetch( binTex, tileAt, 0 );
+	if( all( equal( pieces.xyz, uvec3( 0u ) ) ) ) discard;
+
 	vec4 f = texture( fxTex, uv );
 	vec2 P = vec2( uv.x * aspect, uv.y );
 	vec2 C = vec2( aspect * 0.5, 0.5 );
@@ -47,8 +58,11 @@ void main()
 	            texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
 	vec3 env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
 
-	for( int i = 0; i < 96; i++ )
+	for( int word = 0; word < 3; word++ )
+	for( uint bits = pieces[word]; bits != 0u; )
 	{
+		int i = word * 32 + findLSB( bits );
+		bits &= bits - 1u;
 		vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
 		vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
 		vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );

@@ -12,7 +12,8 @@ public:
     FFGLFBO& operator=(const FFGLFBO&) = delete;
     ~FFGLFBO() = default;  // released by Release, never here
 
-    // internalFormat: GL_RGBA8, GL_RGBA16F or GL_RGBA32F. Linear filtering, clamp to edge.
+    // internalFormat: GL_RGBA8, GL_RGBA16F or GL_RGBA32F with linear filtering, or GL_RGBA32UI
+    // with nearest (integer textures cannot filter); clamp to edge.
     // Fails at once, changing nothing, when the target already exists: callers Release first,
     // so a live target is never replaced behind the back of whoever shares it. Otherwise fails
     // (and holds nothing) unless the framebuffer is complete. Leaves the caller's framebuffer

@@ -796,6 +796,22 @@ TEST_F(DebrisFrameTest, StateTexturesThatCannotBeMadeLeaveTheFrameWithoutDebris)
     EXPECT_TRUE(h_.Fx().Debris().StateExists());
 }
 
+TEST_F(DebrisFrameTest, TileMasksThatCannotBeMadeLeaveTheFrameWithoutDebris) {
+    h_.Fx().Set("Material", 9.0f);
+    h_.Fx().Set("Debris", 1.0f);
+    h_.Fx().Debris().SetFaults({false, DebrisFaults::kMaskFault});
+    ASSERT_EQ(Frame(0), FF_SUCCESS);
+    EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Host);
+    EXPECT_FALSE(h_.Fx().Debris().PieceMasks().IsReady());
+    const std::vector<float> out = h_.Output().ReadRgbaFloat();
+    EXPECT_NEAR(out[(size_t(36) * 128 + 30) * 4 + 3], 1.0f, 1e-3f);
+    h_.Fx().Debris().SetFaults({});
+    ASSERT_EQ(Frame(1), FF_SUCCESS);
+    EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Debris);
+    EXPECT_EQ(h_.Fx().Debris().PieceMasks().GetWidth(), TileCount(128));
+    EXPECT_EQ(h_.Fx().Debris().PieceMasks().GetHeight(), TileCount(72));
+}
+
 TEST_F(DebrisFrameTest, AtHalfScaleTheMainPassDrawsIntoTheDebrisTargetAndNothingIsBlitted) {
     h_.Fx().Set("Material", 2.0f);
     h_.Fx().Set("Debris", 0.5f);
@@ -804,6 +820,8 @@ TEST_F(DebrisFrameTest, AtHalfScaleTheMainPassDrawsIntoTheDebrisTargetAndNothing
     EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Debris);
     EXPECT_EQ(h_.Fx().Debris().Target()->GetWidth(), 64);
     EXPECT_EQ(h_.Fx().Debris().Target()->GetHeight(), 36);
+    EXPECT_EQ(h_.Fx().Debris().PieceMasks().GetWidth(), 4);  // 64 x 36 in tiles of 16
+    EXPECT_EQ(h_.Fx().Debris().PieceMasks().GetHeight(), 3);
     EXPECT_EQ(h_.Fx().Scaled().Entry(), nullptr);
     ExpectValidPremultiplied(h_.Output().ReadRgbaFloat());
     // ReleaseGL gives everything back and forgets the size; the next frame makes it again.
@@ -811,6 +829,7 @@ TEST_F(DebrisFrameTest, AtHalfScaleTheMainPassDrawsIntoTheDebrisTargetAndNothing
     EXPECT_EQ(h_.Fx().Debris().Target(), nullptr);
     EXPECT_EQ(h_.Fx().Debris().PreparedWidth(), 0);
     EXPECT_FALSE(h_.Fx().Debris().StateExists());
+    EXPECT_FALSE(h_.Fx().Debris().PieceMasks().IsReady());
     ASSERT_EQ(Frame(1), FF_SUCCESS);
     EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Debris);
 }

@@ -84,7 +84,7 @@ TEST(RenderTarget, MakesCompleteTargetsInEachFormatAndLeavesBindingsAlone) {
     ffglex::FFGLFBO host;
     ASSERT_TRUE(host.Initialise(8, 8, GL_RGBA8));
     glBindFramebuffer(GL_FRAMEBUFFER, host.GetGLID());
-    for (GLenum format : {GLenum(GL_RGBA8), GLenum(GL_RGBA16F), GLenum(GL_RGBA32F)}) {
+    for (GLenum format : {GLenum(GL_RGBA8), GLenum(GL_RGBA16F), GLenum(GL_RGBA32F), GLenum(GL_RGBA32UI)}) {
         ffglex::FFGLFBO target;
         ASSERT_TRUE(target.Initialise(33, 17, format)) << format;
         EXPECT_EQ(target.GetWidth(), 33);

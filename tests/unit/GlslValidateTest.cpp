@@ -13,6 +13,11 @@
 #include "effects/lightning/VELT_Lightning.h"
 #include "glsl/pass_flow_derivatives.h"
 #include "glsl/pass_physics.h"
+#include "glsl/debris_atlas.h"
+#include "glsl/debris_bin.h"
+#include "glsl/debris_draw.h"
+#include "glsl/debris_draw_empty.h"
+#include "glsl/debris_sim.h"
 #include "tests/gl/GlslEval.h"
 #include "tests/plugins/ReferenceLightningEffect.h"
 #include "tests/plugins/TestFXEffect.h"
@@ -137,6 +142,28 @@ TEST(GlslValidate, PhysicsPassProgramsAreValidGlsl) {
     } cases[] = {
         {"flow derivatives", vrk::glsl::pass_flow_derivatives},
         {"physics", vrk::glsl::pass_physics},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Validate(validator, c.source);
+        ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
+        EXPECT_TRUE(outcome.valid) << c.what << ":\n" << outcome.output;
+    }
+}
+
+TEST(GlslValidate, DebrisProgramsAreValidGlsl) {
+    const std::string validator = VRK_GLSLANG_VALIDATOR;
+    std::error_code error;
+    if (validator.empty() || !fs::exists(validator, error)) GTEST_SKIP() << "glslangValidator was not found at configure time";
+
+    struct Case {
+        const char* what;
+        const char* source;
+    } cases[] = {
+        {"debris simulation", vrk::glsl::debris_sim},
+        {"debris atlas", vrk::glsl::debris_atlas},
+        {"debris tile masks", vrk::glsl::debris_bin},
+        {"debris draw", vrk::glsl::debris_draw},
+        {"debris draw of tiles without pieces", vrk::glsl::debris_draw_empty},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Validate(validator, c.source);

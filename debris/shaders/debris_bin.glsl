@@ -1,0 +1,70 @@
+#version 410 core
+// One texel per 16 x 16 tile of the debris target: the pieces that can change a pixel of the
+// tile, as a 96-bit mask (bit i of word i / 32 is piece i). The draw then visits only those.
+// A piece counts when its reach disc touches the tile, or, in the bottom band, when its floor
+// shadow can reach kShadowCut there. Both tests are conservative: the disc and centre are the
+// draw's own expressions, and every distance gives up a margin for float rounding.
+in vec2 uv;
+out uvec4 pieceMask;
+uniform sampler2D s0Tex;
+uniform sampler2D s1Tex;
+uniform sampler2D s2Tex;
+uniform sampler2D s3Tex;
+uniform float aspect;
+uniform float lastDt;
+uniform float mStretch, mExpand, mFlutA;
+uniform vec2 tileSize;  // one tile in uv
+
+const float DCAM = 2.0;
+// The shadow a piece may leave out is below 2^-24: one float step of an alpha in [0.5, 1), less
+// than the compositing's own rounding. ln( 0.5 / 2^-24 ) = 23 ln 2 bounds its exponent.
+const float kShadowExponent = 15.9424;
+const float kMargin = 1e-4;  // P units: about a tenth of a pixel at 1080p
+
+// Per axis, how far x lies outside [lo, hi], less the margin; 0 inside.
+vec2 outside( vec2 x, vec2 lo, vec2 hi ) { return max( max( lo - x, x - hi ) - kMargin, 0.0 ); }
+
+void main()
+{
+	vec2 tile = floor( gl_FragCoord.xy );
+	vec2 lo = tile * tileSize, hi = lo + tileSize;
+	vec2 loP = vec2( lo.x * aspect, lo.y ), hiP = vec2( hi.x * aspect, hi.y );
+	vec2 C = vec2( aspect * 0.5, 0.5 );
+	bool floorBand = lo.y - kMargin < 0.08;
+	// The shadow's vertical distance ( P.y - 0.03 ) * 5 over the part of the tile in the band.
+	float shadowY = 5.0 * max( abs( clamp( 0.03, lo.y, max( min( hi.y, 0.08 ), lo.y ) ) - 0.03 ) - kMargin, 0.0 );
+	uint words[3] = uint[3]( 0u, 0u, 0u );
+
+	for( int i = 0; i < 96; i++ )
+	{
+		// The draw skips a piece with life <= 0 in both its shadow and its body.
+		float life = texelFetch( s1Tex, ivec2( i, 0 ), 0 ).r;
+		if( life <= 0.0 ) continue;
+		vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
+		vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
+		vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );
+		float z = S3.r;
+		float persp = DCAM / max( DCAM + z, 0.35 );
+		vec2 cp = C + ( vec2( S0.x * aspect, S0.y ) - C ) * persp;
+		vec2 vP = vec2( S0.z * aspect, S0.w ) * persp;
+		float spd = length( vP );
+		float sz0 = S2.r * persp;
+		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+
+		vec2 d = outside( cp, loP, hiP );
+		float r = ext * ( 1.0 + 1e-5 );
+		// Written like the draw's skip, so a value the draw would not skip is kept.
+		bool reach = !( dot( d, d ) > r * r );
+
+		bool shadow = false;
+		float hgt = S0.y - 0.03;
+		if( floorBand && hgt < 0.2 && life >= 0.001 )
+		{
+			float dx = d.x;
+			float e = ( dx * dx + shadowY * shadowY ) / max( 2.0 * sz0 * sz0, 1e-6 ) + max( hgt, 0.0 ) * 12.0;
+			shadow = e < kShadowExponent;
+		}
+		if( reach || shadow ) words[i >> 5] |= 1u << uint( i & 31 );
+	}
+	pieceMask = uvec4( words[0], words[1], words[2], 0u );
+}

@@ -1,0 +1,385 @@
+// The tile-masked debris draw against the draw it replaced (every pixel visiting all 96
+// pieces, kept in tests/gl/reference_passes/debris), both reading the same debris target,
+// state and atlas: recorded frames of the built-in clip for every material, and odd states and
+// sizes written straight into the layer. The 8-bit pictures must be equal.
+//
+// Also the masks themselves: a piece is named where it can draw and where its floor shadow can
+// show, and nowhere far from both, so the saving is real.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "debris/DebrisLayer.h"
+#include "debris/Materials.h"
+#include "ffgl/ffglex/FFGLScopedBindings.h"
+#include "headless/SyntheticClip.h"
+#include "tests/gl/GLTestSupport.h"
+#include "tests/gl/PipelineHarness.h"
+#include "tests/gl/reference_passes/debris/ReferenceDebrisDraw.h"
+
+namespace {
+
+using namespace debris;
+using vrk::test::ReadFloats;
+
+constexpr float kDt = 1.0f / 60.0f;
+
+std::vector<uint8_t> ReadBytes(GLuint framebuffer, int w, int h) {
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+    ffglex::ScopedFBOBinding bind(framebuffer);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// The shipped draw and the reference, each into an 8-bit and, when asked, a float target of the
+// viewport's size, compared.
+class DrawComparison {
+public:
+    bool Open() { return quad_.Initialise() && reference_.Build(); }
+    void Close() {
+        for (pipeline::RenderTarget* t : {&bytes_[0], &bytes_[1], &floats_[0], &floats_[1]}) t->Release();
+        reference_.Release();
+        quad_.Release();
+    }
+
+    // Fails the calling test when the 8-bit pictures differ; returns the largest float difference
+    // (0 without floats).
+    float Compare(DebrisLayer& layer, const DebrisInputs& in, const std::string& what, bool floats) {
+        const int w = in.viewport[2], h = in.viewport[3];
+        if (bytes_[0].GetWidth() != w || bytes_[0].GetHeight() != h) {
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_TRUE(pipeline::Remake(bytes_[k], w, h, GL_RGBA8));
+                EXPECT_TRUE(pipeline::Remake(floats_[k], w, h, GL_RGBA32F));
+            }
+        }
+        ffglex::ScopedViewport keep(0, 0, w, h);
+        for (int k = 0; k < 2; ++k) {
+            for (const pipeline::RenderTarget* t : {&bytes_[k], &floats_[k]}) {
+                if (t == &floats_[k] && !floats) continue;
+                ffglex::ScopedFBOBinding bind(t->GetGLID());
+                pipeline::ClearTarget(*t);
+                if (k == 0)
+                    layer.Draw(quad_, in);
+                else
+                    reference_.Draw(quad_, layer, in);
+            }
+        }
+        const std::vector<uint8_t> shipped = ReadBytes(bytes_[0].GetGLID(), w, h), want = ReadBytes(bytes_[1].GetGLID(), w, h);
+        size_t differing = 0, first = 0;
+        int worst = 0;
+        for (size_t i = 0; i < shipped.size(); ++i) {
+            const int d = std::abs(int(shipped[i]) - int(want[i]));
+            if (d && !differing++) first = i;
+            worst = std::max(worst, d);
+        }
+        EXPECT_EQ(differing, 0u) << what << ": " << differing << " bytes differ, by up to " << worst << "; first at pixel "
+                                 << first / 4 % size_t(w) << "," << first / 4 / size_t(w) << " channel " << first % 4;
+        if (!floats) return 0.0f;
+        const std::vector<float> a = ReadFloats(floats_[0].GetGLID(), w, h), b = ReadFloats(floats_[1].GetGLID(), w, h);
+        float largest = 0.0f;
+        for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::fabs(a[i] - b[i]));
+        return largest;
+    }
+
+private:
+    ffglex::FFGLScreenQuad quad_;
+    vrk::test::ReferenceDebrisDraw reference_;
+    pipeline::RenderTarget bytes_[2], floats_[2];
+};
+
+DebrisInputs DrawInputs(int row, int viewportW, int viewportH) {
+    DebrisInputs in;
+    in.dt = kDt;
+    in.row = row;
+    in.viewport[2] = viewportW;
+    in.viewport[3] = viewportH;
+    return in;
+}
+
+int LivePieces(const DebrisLayer& layer) {
+    const std::vector<float> s1 = ReadFloats(layer.StateFramebuffer(layer.CurrentSet(), 1), kPieces, 1);
+    int live = 0;
+    for (int i = 0; i < kPieces; ++i) live += s1[size_t(i) * 4] > 0.0f;
+    return live;
+}
+
+// ---- Recorded frames of the built-in clip ---------------------------------------------------
+
+struct ClipCase {
+    const char* name;
+    int width, height;
+    float renderScale;  // option: 1 Full, 3 50%
+    std::vector<int> rows;
+};
+
+// The figure walks through the frame and sheds pieces off its moving edges; from the fourth
+// frame on, every other frame's draw is compared.
+TEST(DebrisDrawEquivalence, RecordedClipFramesOfEveryMaterial) {
+    VRK_REQUIRE_GL();
+    const ClipCase cases[] = {
+        {"200 x 113", 200, 113, 1.0f, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"250 x 141 at 50%", 250, 141, 3.0f, {kSparks, kDigital, kWater, kLight, kGasFire}},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        vrk::test::EffectSetup setup;
+        setup.motionAnalysis = true;
+        vrk::test::PipelineHarness h;
+        ASSERT_TRUE(h.Open(setup, {c.width, c.height, 0, 0, c.width, c.height}));
+        DrawComparison compare;
+        ASSERT_TRUE(compare.Open());
+        const vrk::headless::SyntheticClip clip(uint32_t(c.width), uint32_t(c.height), 30.0);
+        h.Fx().Set("Render_Scale", c.renderScale);
+        h.Fx().Set("Debris", 1.0f);
+        double time = 1.0;
+        for (int row : c.rows) {
+            h.Fx().Set("Material", float(row + 2));
+            int live = 0;
+            for (uint64_t frame = 0; frame < 9; ++frame) {
+                h.Upload(clip.Frame(frame + 7 * uint64_t(row)));
+                ASSERT_EQ(h.Frame(time += 1.0 / 30.0), FF_SUCCESS);
+                ASSERT_EQ(h.Fx().LastFrame().mainTarget, pipeline::MainTarget::Debris);
+                if (frame < 4 || frame % 2) continue;
+                DebrisLayer& layer = h.Fx().Debris();
+                live += LivePieces(layer);
+                compare.Compare(layer, DrawInputs(row, c.width, c.height),
+                                "material row " + std::to_string(row) + ", frame " + std::to_string(frame), false);
+            }
+            EXPECT_GT(live, 0) << "material row " << row << ": the walking figure sheds pieces";
+        }
+        EXPECT_EQ(h.Violations(), "");
+        compare.Close();
+        h.Close();
+    }
+}
+
+// ---- Odd states and sizes -------------------------------------------------------------------
+
+// A tiny deterministic generator, so the states are the same on every platform.
+class Rand {
+public:
+    explicit Rand(uint32_t seed) : s_(seed) {}
+    float operator()(float lo, float hi) {
+        s_ ^= s_ << 13, s_ ^= s_ >> 17, s_ ^= s_ << 5;
+        return lo + (hi - lo) * float(s_ >> 8) / float(1u << 24);
+    }
+
+private:
+    uint32_t s_;
+};
+
+// The four state textures' texels, piece i at texel i.
+struct PieceState {
+    std::array<std::vector<float>, kStateTextures> s{std::vector<float>(kPieces * 4, 0.0f), std::vector<float>(kPieces * 4, 0.0f),
+                                                      std::vector<float>(kPieces * 4, 0.0f), std::vector<float>(kPieces * 4, 0.0f)};
+    // One piece: (x, y, vx, vy), (life, grav, ang, spin), (size, sd, spawned, lifeS), (z, vz, tilt, tspd).
+    void Set(int i, std::array<float, 16> v) {
+        for (int k = 0; k < kStateTextures; ++k)
+            for (int c = 0; c < 4; ++c) s[k][size_t(i) * 4 + c] = v[size_t(k) * 4 + c];
+    }
+};
+
+std::array<float, 16> RandomPiece(Rand& r, float x, float y, float life) {
+    return {x, y, r(-2.0f, 2.0f), r(-2.0f, 2.0f), life, 2.0f, r(-7.0f, 7.0f), 1.0f, r(0.002f, 0.05f), r(0.0f, 97.0f), 0.0f,
+            1.0f, r(-1.1f, 3.0f), 0.0f, r(-7.0f, 7.0f), 0.0f};
+}
+
+using StateFn = std::function<PieceState()>;
+
+struct OddState {
+    const char* name;
+    StateFn make;
+};
+
+const OddState kOddStates[] = {
+    {"no live pieces",
+     [] {
+         // Dead pieces sit right over the picture and on the floor: none may draw or shade.
+         PieceState p;
+         Rand r(3);
+         for (int i = 0; i < kPieces; ++i) p.Set(i, RandomPiece(r, r(0.0f, 1.0f), r(0.0f, 0.2f), i % 2 ? 0.0f : -r(0.0f, 1.0f)));
+         return p;
+     }},
+    {"many pieces near the floor",
+     [] {
+         PieceState p;
+         Rand r(5);
+         for (int i = 0; i < kPieces; ++i) {
+             // Some too young to shade (life below 0.001), some just above the shadow's height.
+             const float life = i % 7 == 0 ? r(1e-5f, 1e-3f) : r(0.01f, 1.0f);
+             std::array<float, 16> v = RandomPiece(r, r(-0.1f, 1.1f), r(-0.05f, 0.25f), life);
+             if (i % 3 == 0) v[2] = v[3] = 0.0f;  // settled
+             if (i % 4 == 0) v[12] = 0.0f;        // at the body's depth
+             p.Set(i, v);
+         }
+         return p;
+     }},
+    {"pieces at the frame edges and corners",
+     [] {
+         PieceState p;
+         Rand r(7);
+         const float xs[] = {-0.15f, 0.0f, 0.002f, 0.5f, 0.998f, 1.0f, 1.15f};
+         const float ys[] = {-0.15f, 0.0f, 0.003f, 0.5f, 0.997f, 1.0f, 1.3f};
+         for (int i = 0; i < kPieces; ++i) p.Set(i, RandomPiece(r, xs[i % 7], ys[(i / 7) % 7], r(0.05f, 1.0f)));
+         return p;
+     }},
+    {"random pieces, some dead",
+     [] {
+         PieceState p;
+         Rand r(11);
+         for (int i = 0; i < kPieces; ++i) p.Set(i, RandomPiece(r, r(-0.2f, 1.2f), r(-0.2f, 1.35f), r(-0.3f, 1.0f)));
+         return p;
+     }},
+};
+
+struct OddSize {
+    int width, height;              // the debris target
+    int viewportW, viewportH;       // the host's
+};
+
+class DebrisDrawOddInputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VRK_REQUIRE_GL();
+        ASSERT_TRUE(compare_.Open());
+    }
+    void TearDown() override {
+        compare_.Close();
+        layer_.Release();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+
+    // A picture with every kind of alpha, and an atlas of premultiplied noise.
+    void Prepare(int w, int h) {
+        ASSERT_TRUE(layer_.EnsureDebris(w, h));
+        Rand r(uint32_t(w * 7919 + h));
+        std::vector<uint8_t> picture(size_t(w) * h * 4);
+        for (size_t i = 0; i < picture.size(); i += 4) {
+            const float a = (i / 4) % 5 == 0 ? 0.0f : r(0.0f, 1.0f);
+            for (int c = 0; c < 3; ++c) picture[i + c] = uint8_t(std::lround(r(0.0f, a) * 255.0f));
+            picture[i + 3] = uint8_t(std::lround(a * 255.0f));
+        }
+        {
+            ffglex::Scoped2DTextureBinding bind(layer_.Target()->GetTextureID());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+        }
+        std::vector<uint8_t> atlas(size_t(kAtlasWidth) * kAtlasHeight * 4);
+        for (size_t i = 0; i < atlas.size(); i += 4) {
+            const float a = r(0.0f, 1.0f);
+            for (int c = 0; c < 3; ++c) atlas[i + c] = uint8_t(std::lround(r(0.0f, a) * 255.0f));
+            atlas[i + 3] = uint8_t(std::lround(a * 255.0f));
+        }
+        ffglex::Scoped2DTextureBinding bind(layer_.StateTexture(layer_.CurrentSet(), kStateTextures));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasWidth, kAtlasHeight, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
+    }
+    void Write(const PieceState& p) {
+        for (int k = 0; k < kStateTextures; ++k) {
+            ffglex::Scoped2DTextureBinding bind(layer_.StateTexture(layer_.CurrentSet(), k));
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPieces, 1, GL_RGBA, GL_FLOAT, p.s[size_t(k)].data());
+        }
+    }
+
+    DebrisLayer layer_;
+    DrawComparison compare_;
+};
+
+TEST_F(DebrisDrawOddInputs, EveryMaterialOnOddStatesAndSizes) {
+    const OddSize sizes[] = {{1, 1, 1, 1},   {3, 2, 3, 2},     {7, 5, 14, 10},   {16, 16, 16, 16},
+                             {17, 15, 17, 15}, {40, 23, 80, 46}, {161, 90, 161, 90}, {33, 100, 33, 100}};
+    float largest = 0.0f;
+    for (const OddSize& size : sizes) {
+        Prepare(size.width, size.height);
+        for (const OddState& state : kOddStates) {
+            Write(state.make());
+            for (int row = 0; row < kMaterialCount; ++row) {
+                const std::string what = std::to_string(size.width) + " x " + std::to_string(size.height) + " in " +
+                                         std::to_string(size.viewportW) + " x " + std::to_string(size.viewportH) + ", " +
+                                         state.name + ", material row " + std::to_string(row);
+                largest = std::max(largest, compare_.Compare(layer_, DrawInputs(row, size.viewportW, size.viewportH), what, true));
+            }
+        }
+    }
+    // Only a floor shadow left out of a mask can differ, and it is below 2^-24; one more float
+    // step for rounding.
+    EXPECT_LE(largest, std::ldexp(1.0f, -23));
+}
+
+// ---- The masks ------------------------------------------------------------------------------
+
+constexpr int kW = 160, kH = 90;
+constexpr float kAspect = float(kW) / float(kH);
+
+std::vector<uint32_t> ReadMasks(const DebrisLayer& layer) {
+    const pipeline::RenderTarget& masks = layer.PieceMasks();
+    std::vector<uint32_t> words(size_t(masks.GetWidth()) * masks.GetHeight() * 4);
+    ffglex::ScopedFBOBinding bind(masks.GetGLID());
+    glReadPixels(0, 0, masks.GetWidth(), masks.GetHeight(), GL_RGBA_INTEGER, GL_UNSIGNED_INT, words.data());
+    return words;
+}
+
+// A tile's rectangle in P space (x in picture heights).
+struct TileRect {
+    float x0, y0, x1, y1;
+};
+TileRect Tile(int tx, int ty) {
+    const float t = float(kTilePixels);
+    return {tx * t / kH, ty * t / kH, (tx + 1) * t / kH, (ty + 1) * t / kH};
+}
+float Gap(float v, float lo, float hi) { return std::max({lo - v, v - hi, 0.0f}); }
+
+TEST_F(DebrisDrawOddInputs, MasksNameAPieceWhereItDrawsOrShadesAndNowhereElse) {
+    Prepare(kW, kH);
+    ASSERT_EQ(layer_.PieceMasks().GetWidth(), TileCount(kW));
+    ASSERT_EQ(layer_.PieceMasks().GetHeight(), TileCount(kH));
+    // Piece 40 flies high in the frame; piece 77 lies on the floor. Both still, face-on, z 0.
+    const float size = 0.02f;
+    const float high[2] = {0.3f, 0.6f}, low[2] = {0.7f, 0.04f};
+    PieceState p;
+    p.Set(40, {high[0], high[1], 0, 0, 0.8f, 2.2f, 0, 0, size, 5.0f, 0, 1, 0, 0, 0, 0});
+    p.Set(77, {low[0], low[1], 0, 0, 0.8f, 2.2f, 0, 0, size, 5.0f, 0, 1, 0, 0, 0, 0});
+    Write(p);
+    compare_.Compare(layer_, DrawInputs(kSparks, kW, kH), "two pieces", false);
+    const std::vector<uint32_t> masks = ReadMasks(layer_);
+    const Material& m = MaterialAt(kSparks);
+    const float ext = size * 1.7f * (1.0f + m.mExpand);  // still: no stretch or motion term
+    for (int ty = 0; ty < TileCount(kH); ++ty)
+        for (int tx = 0; tx < TileCount(kW); ++tx) {
+            const uint32_t* word = &masks[(size_t(ty) * TileCount(kW) + tx) * 4];
+            SCOPED_TRACE("tile " + std::to_string(tx) + "," + std::to_string(ty));
+            EXPECT_EQ(word[0] & ~(1u << 8), 0u);  // piece 40 is bit 8 of word 1, 77 bit 13 of word 2
+            EXPECT_EQ(word[1] & ~(1u << 8), 0u);
+            EXPECT_EQ(word[2] & ~(1u << 13), 0u);
+            EXPECT_EQ(word[3], 0u);
+            const TileRect r = Tile(tx, ty);
+            for (int k = 0; k < 2; ++k) {
+                const float* at = k == 0 ? high : low;
+                const bool bit = k == 0 ? (word[1] >> 8) & 1u : (word[2] >> 13) & 1u;
+                const float dx = Gap(at[0] * kAspect, r.x0, r.x1), dy = Gap(at[1], r.y0, r.y1);
+                const bool reach = std::hypot(dx, dy) <= ext;
+                // The floor shadow, at its strongest over the tile's part of the bottom band.
+                double strongest = 0.0;
+                if (r.y0 < 0.08f && at[1] - 0.03f < 0.2f) {
+                    const double sy = 5.0 * Gap(0.03f, r.y0, std::min(r.y1, 0.08f));
+                    const double hgt = std::max(at[1] - 0.03f, 0.0f);
+                    strongest = 0.5 * std::exp(-(dx * dx + sy * sy) / (2.0 * size * size) - 12.0 * hgt);
+                }
+                if (reach || strongest > 1e-7) {
+                    EXPECT_TRUE(bit) << "piece " << k << (reach ? " reaches" : " shades") << " this tile";
+                }
+                // Away from the disc and its shadow the tile is left out.
+                if (strongest < 1e-8 && std::hypot(dx, dy) > ext + 0.01f) {
+                    EXPECT_FALSE(bit) << "piece " << k;
+                }
+            }
+        }
+}
+
+}  // namespace
