@@ -61,7 +61,7 @@ public:
     float ParamValue(std::string_view name, float fallback) const;
     bool HasParam(std::string_view name) const { return FindParam(name) != nullptr; }
 
-    // The analysis fields for effect layers (blob read-back, debris): 480 x fieldH, RGBA16F.
+    // The analysis fields for effect layers (blob read-back, debris): the field size, RGBA16F.
     // Sizes are 0 and names 0 while the field targets do not exist.
     int FieldWidth() const { return fields_.Width(); }
     int FieldHeight() const { return fields_.Height(); }

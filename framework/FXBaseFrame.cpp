@@ -67,8 +67,8 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     f.maxU = maxUV.x;
     f.maxV = maxUV.y;
 
-    const int fieldHeight = pipeline::FieldHeight(GetViewport().width, GetViewport().height);
-    const FieldTargets::Result fields = fields_.Ensure(kFieldWidth, fieldHeight, motionAnalysis_, genericInertia_);
+    const Size fieldSize = FieldSize(GetViewport().width, GetViewport().height);
+    const FieldTargets::Result fields = fields_.Ensure(fieldSize.width, fieldSize.height, motionAnalysis_, genericInertia_);
     if (fields == FieldTargets::Result::Failed) return FF_FAIL;
     if (fields == FieldTargets::Result::Made) frameStep_.Forget();
 

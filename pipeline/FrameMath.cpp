@@ -18,10 +18,12 @@ Size Budgeted(int w, int h, double budget) {
 }
 }  // namespace
 
-int FieldHeight(uint32_t viewportWidth, uint32_t viewportHeight) {
+Size FieldSize(uint32_t viewportWidth, uint32_t viewportHeight) {
     const double w0 = std::max<uint32_t>(1, viewportWidth);
     const double h0 = std::max<uint32_t>(1, viewportHeight);
-    return std::max(16, int(std::round(kFieldWidth * h0 / w0)));
+    // Both branches stay within [16, 1920] before the conversion to int.
+    if (h0 <= 4.0 * w0) return {kFieldWidth, std::max(kFieldMinSide, int(std::round(kFieldWidth * h0 / w0)))};
+    return {std::max(kFieldMinSide, int(std::round(kFieldMaxHeight * w0 / h0))), kFieldMaxHeight};
 }
 
 float RenderScale(bool hasParam, float param, int viewportWidth, int viewportHeight) {

@@ -15,8 +15,15 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-// 480 x fieldH for the viewport given at GL initialisation or the last resize.
-int FieldHeight(uint32_t viewportWidth, uint32_t viewportHeight);
+inline constexpr int kFieldMaxHeight = 4 * kFieldWidth;
+inline constexpr int kFieldMinSide = 16;
+
+// The analysis field for the viewport given at GL initialisation or the last resize: 480
+// across and the picture's aspect (at least 16 rows) for every shape up to four times as tall
+// as wide. Taller shapes keep 1920 rows with square texels over fewer columns (at least 16):
+// fields are sampled in picture uv, so they only get coarser across, and an upright strip
+// never costs more than a 1:4 picture.
+Size FieldSize(uint32_t viewportWidth, uint32_t viewportHeight);
 
 // `Render_Scale` rounded: 1 Full, 2 75 %, 3 50 %; anything else (or no parameter) is
 // automatic, which brings outputs above about 9.8 million pixels down to 3840 x 2160's count.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "headless/PremultipliedAudit.h"
 #include "pipeline/TargetPool.h"
 #include "platform/CurrentContext.h"
 #include "tests/gl/GLTestSupport.h"
@@ -403,8 +404,8 @@ TEST_F(FramePipeline, ExtremeViewports) {
         {"1 x 1 at half scale", 1, 1, 0, 0, kHalf, FF_SUCCESS, MainTarget::Scaled},
         {"16384 x 16384 automatic", 16384, 16384, 0, 0, kAuto, FF_SUCCESS, MainTarget::Scaled},
         {"16384 x 16384 full", 16384, 16384, 0, 0, kFull, FF_SUCCESS, MainTarget::Host},
-        // Fields of 480 x 7864320 cannot be made: the frame fails and draws nothing.
-        {"field too tall", 16, 16, 1, 16384, kAuto, FF_FAIL, MainTarget::Host},
+        // Instantiated as a 1 x 16384 strip: fields of 16 x 1920.
+        {"strip field", 16, 16, 1, 16384, kAuto, FF_SUCCESS, MainTarget::Host},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -430,6 +431,46 @@ TEST_F(FramePipeline, ExtremeViewports) {
         } else {
             EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0.0f; }));
             EXPECT_EQ(h.Fx().FieldWidth(), 0);
+        }
+        h.Close();
+    }
+}
+
+TEST_F(FramePipeline, TallAndNarrowViewportsShowTheirInput) {
+    struct Case {
+        int w, h;
+        Size field;
+    } cases[] = {
+        {1, 8192, {16, 1920}},  {64, 4096, {30, 1920}},   {8192, 1, {480, 16}},    {2, 61, {63, 1920}},
+        {260, 4608, {108, 1920}}, {1920, 1080, {480, 270}}, {1080, 1920, {480, 853}}, {480, 1920, {480, 1920}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const HarnessSize size = Sized(c.w, c.h);
+        PipelineHarness& h = Open(EveryPass(), size);
+        // Two halves along the long side: red first, blue second.
+        const bool tall = c.h >= c.w;
+        std::vector<uint8_t> picture(size_t(size.inputWidth) * size.inputHeight * 4);
+        for (int y = 0; y < size.inputHeight; ++y)
+            for (int x = 0; x < size.inputWidth; ++x) {
+                const bool second = tall ? 2 * y >= size.inputHeight : 2 * x >= size.inputWidth;
+                uint8_t* p = &picture[(size_t(y) * size.inputWidth + x) * 4];
+                p[0] = second ? 0 : 220;
+                p[2] = second ? 220 : 0;
+                p[3] = 255;
+            }
+        h.Upload(picture);
+        for (int k = 0; k < 2; ++k) ASSERT_EQ(h.Frame(k / 60.0), FF_SUCCESS);
+        EXPECT_EQ((Size{h.Fx().FieldWidth(), h.Fx().FieldHeight()}), c.field);
+        const std::vector<float> out = h.Output().ReadRgbaFloat();
+        EXPECT_EQ(vrk::headless::AuditPremultiplied(out, uint32_t(c.w), uint32_t(c.h)), "");
+        // A pixel a quarter and three quarters along the long side, in the middle across.
+        for (const int quarter : {1, 3}) {
+            const int x = tall ? c.w / 2 : c.w * quarter / 4, y = tall ? c.h * quarter / 4 : c.h / 2;
+            const float* p = &out[(size_t(y) * c.w + x) * 4];
+            EXPECT_NEAR(p[0], quarter == 1 ? 220 / 255.0f : 0.0f, 2 / 255.0f) << "at " << x << "," << y;
+            EXPECT_NEAR(p[2], quarter == 1 ? 0.0f : 220 / 255.0f, 2 / 255.0f) << "at " << x << "," << y;
+            EXPECT_NEAR(p[3], 1.0f, 2 / 255.0f);
         }
         h.Close();
     }

@@ -2,18 +2,40 @@
 // clock, decay factors, pre/state/history sizes and the echo slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "pipeline/FrameMath.h"
 
 using namespace pipeline;
 
-TEST(FrameMath, FieldHeightFollowsTheInitialisationViewport) {
+TEST(FrameMath, FieldSizeFollowsTheInitialisationViewport) {
     struct Case {
         uint32_t w, h;
-        int fieldH;
-    } cases[] = {{1920, 1080, 270}, {1080, 1920, 853}, {4000, 100, 16}, {0, 0, 480}, {1, 16384, 7864320}, {640, 360, 270}};
-    for (const Case& c : cases) EXPECT_EQ(FieldHeight(c.w, c.h), c.fieldH) << c.w << "x" << c.h;
+        Size field;
+    } cases[] = {
+        // Up to four times as tall as wide: 480 across with the picture's aspect, at least 16 rows.
+        {1920, 1080, {480, 270}},
+        {1080, 1920, {480, 853}},
+        {640, 360, {480, 270}},
+        {4000, 100, {480, 16}},
+        {8192, 1, {480, 16}},
+        {0, 0, {480, 480}},
+        {480, 1920, {480, 1920}},  // exactly 1:4
+        {1000, 4001, {480, 1920}}, // just beyond: the same field
+        // Taller: 1920 rows of square texels, at least 16 columns.
+        {260, 4608, {108, 1920}},
+        {64, 4096, {30, 1920}},
+        {2, 61, {63, 1920}},
+        {1, 8192, {16, 1920}},
+        {1, 16384, {16, 1920}},
+        {1, 0xFFFFFFFFu, {16, 1920}},
+        {0, 0xFFFFFFFFu, {16, 1920}},
+        {0xFFFFFFFFu, 1, {480, 16}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FieldSize(c.w, c.h), c.field) << c.w << "x" << c.h;
+    // Every shape up to 1:4 keeps 480 x round(480 h / w).
+    for (uint32_t h = 1; h <= 4 * 97; ++h) EXPECT_EQ(FieldSize(97, h), (Size{480, std::max(16, int(std::lround(480.0 * h / 97)))})) << h;
 }
 
 TEST(FrameMath, RenderScaleAndSize) {
