@@ -22,14 +22,11 @@ constexpr const char* kEchoNames[] = {"echoTex0", "echoTex1", "echoTex2", "echoT
 constexpr GLuint kEffectUnits[] = {kUnitInput, kUnitMask,   kUnitMotion,    kUnitPre,       kUnitPhys,      kUnitReveal,
                                    kUnitState, kUnitEcho0, kUnitEcho0 + 1, kUnitEcho0 + 2, kUnitEcho0 + 3, kUnitInertia};
 
-// Output a texture size can take; larger hardware sizes are refused by the target anyway.
-int TextureSide(uint32_t side) { return int(std::clamp<uint32_t>(side, 1u, 1u << 20)); }
-
 }  // namespace
 
 struct FXBase::FrameInputs {
     GLuint input = 0;  // the host's input texture
-    int hardwareWidth = 1, hardwareHeight = 1;
+    uint32_t width = 0, height = 0, hardwareWidth = 0, hardwareHeight = 0;  // as the host describes it
     float maxU = 1.0f, maxV = 1.0f;
     float maskMode = 0.0f;
     float lumaKey = 0.12f;
@@ -61,8 +58,10 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 
     FrameInputs f;
     f.input = input.Handle;
-    f.hardwareWidth = TextureSide(input.HardwareWidth);
-    f.hardwareHeight = TextureSide(input.HardwareHeight);
+    f.width = input.Width;
+    f.height = input.Height;
+    f.hardwareWidth = input.HardwareWidth;
+    f.hardwareHeight = input.HardwareHeight;
     const ffglex::MaxUV maxUV = ffglex::GetMaxUV(input);
     f.maxU = maxUV.x;
     f.maxV = maxUV.y;
@@ -179,12 +178,9 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 GLuint FXBase::RunStabilisation(const FrameInputs& f, float amin, bool reveal) {
     StabilisationInputs in;
     in.input = f.input;
-    in.width = f.hardwareWidth;
-    in.height = f.hardwareHeight;
-    if (f.scale < 0.999f) {
-        in.width = std::min(in.width, f.render.width);
-        in.height = std::min(in.height, f.render.height);
-    }
+    const Size size = StabilisedSize(f.width, f.height, f.hardwareWidth, f.hardwareHeight, f.scale, f.render);
+    in.width = size.width;
+    in.height = size.height;
     in.amin = amin;
     in.reveal = reveal;
     if (reveal) {

@@ -70,6 +70,28 @@ double MotionDecayPerFrame(float decay, float dt) {
     return std::pow(std::clamp(double(decay), 0.0, 0.999), 60.0 * double(dt));
 }
 
+namespace {
+// One axis of the stabilised size; larger sides are refused by the target anyway.
+int StabilisedSide(uint32_t picture, uint32_t hardware, bool reduced, int render) {
+    const double texture = hardware > 0 ? hardware : picture > 0 ? picture : render;
+    double side = texture;
+    if (reduced) {
+        // Only a picture inside its texture scales the texture with it; anything else (no
+        // picture size, a picture larger than its texture) is cut to the render size.
+        const double shown = hardware > 0 ? picture : texture;
+        side = shown > 0 && shown <= texture ? texture * std::min(1.0, render / shown) : std::min<double>(texture, render);
+    }
+    return int(std::clamp(std::round(side), 1.0, double(1 << 20)));
+}
+}  // namespace
+
+Size StabilisedSize(uint32_t pictureWidth, uint32_t pictureHeight, uint32_t hardwareWidth, uint32_t hardwareHeight,
+                    float scale, const RenderSize& render) {
+    const bool reduced = scale < 0.999f;
+    return {StabilisedSide(pictureWidth, hardwareWidth, reduced, render.width),
+            StabilisedSide(pictureHeight, hardwareHeight, reduced, render.height)};
+}
+
 Size PreSize(const RenderSize& render, float scale, double pixelBudget, int fixedWidth, int fixedHeight) {
     if (fixedWidth > 0) return {fixedWidth, fixedHeight};
     double k = scale;

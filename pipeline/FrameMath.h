@@ -59,6 +59,13 @@ double SmoothingKeep(float edgeSmooth, float dt);
 // Share of a motion trail kept per frame: clamp(decay, 0, 0.999)^(60 dt).
 double MotionDecayPerFrame(float decay, float dt);
 
+// The stabilised input covers the host texture as allocated. A host that gives no hardware
+// size has the picture fill the texture, so the picture's size stands in (the render size
+// when that is missing too). Below full render scale each axis is scaled so that the
+// picture's part is at most the render size, padding included in the same proportion.
+Size StabilisedSize(uint32_t pictureWidth, uint32_t pictureHeight, uint32_t hardwareWidth, uint32_t hardwareHeight,
+                    float scale, const RenderSize& render);
+
 // The pre target for a render size. A fixed size wins over everything else.
 Size PreSize(const RenderSize& render, float scale, double pixelBudget, int fixedWidth, int fixedHeight);
 // State and history targets follow the host viewport, at most 1920 x 1080's pixel count.

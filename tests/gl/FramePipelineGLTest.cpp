@@ -476,6 +476,60 @@ TEST_F(FramePipeline, TallAndNarrowViewportsShowTheirInput) {
     }
 }
 
+TEST_F(FramePipeline, TheStabilisedInputKeepsThePicturesStructure) {
+    struct Case {
+        const char* what;
+        vrk::headless::TexturePadding padding;
+        bool hardwareSize;  // false: the host describes the texture with hardware size 0 x 0
+        float renderScale;
+        Size stabilised;
+    } cases[] = {
+        {"no hardware size", vrk::headless::TexturePadding::None, false, kFull, {480, 270}},
+        {"no hardware size at half scale", vrk::headless::TexturePadding::None, false, kHalf, {240, 135}},
+        {"padded at half scale", vrk::headless::TexturePadding::PowerOfTwoAbove, true, kHalf, {256, 256}},
+        {"padded at full scale", vrk::headless::TexturePadding::PowerOfTwoAbove, true, kFull, {512, 512}},
+        {"unpadded at half scale", vrk::headless::TexturePadding::None, true, kHalf, {240, 135}},
+    };
+    // A gradient across and bands of four rows up: structure on both axes at the picture's
+    // resolution.
+    std::vector<uint8_t> picture(480 * 270 * 4);
+    for (int y = 0; y < 270; ++y)
+        for (int x = 0; x < 480; ++x) {
+            uint8_t* p = &picture[(size_t(y) * 480 + x) * 4];
+            p[0] = uint8_t(x * 255 / 479);
+            p[1] = (y / 4) % 2 ? 230 : 20;
+            p[2] = 90;
+            p[3] = 255;
+        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessSize size;
+        size.padding = c.padding;
+        PipelineHarness& h = Open(EffectSetup{}, size);
+        h.Upload(picture);
+        h.Fx().Set("Render_Scale", c.renderScale);
+        FFGLTextureStruct texture = h.InputDescription();
+        if (!c.hardwareSize) texture.HardwareWidth = texture.HardwareHeight = 0;
+        FFGLTextureStruct* list[1] = {&texture};
+        ProcessOpenGLStruct frame{1, list, h.Output().Name()};
+        // The same frame straight from the host's texture (nothing to smooth), then stabilised.
+        h.Fx().Set("Edge_Smooth", 0.0f);
+        ASSERT_EQ(h.Frame(0.0, &frame), FF_SUCCESS);
+        ASSERT_FALSE(h.Fx().LastFrame().stabilised);
+        const std::vector<float> direct = h.Output().ReadRgbaFloat();
+        h.Fx().Set("Edge_Smooth", 0.8f);
+        ASSERT_EQ(h.Frame(1.0 / 60.0, &frame), FF_SUCCESS);
+        ASSERT_TRUE(h.Fx().LastFrame().stabilised);
+        EXPECT_EQ(h.Fx().LastFrame().stabilisedSize, c.stabilised);
+        const std::vector<float> stabilised = h.Output().ReadRgbaFloat();
+        float worst = 0.0f;
+        for (size_t i = 0; i < direct.size(); ++i) worst = std::max(worst, std::abs(direct[i] - stabilised[i]));
+        // The stabilised copy is 8-bit: an average of two texels may round by one step.
+        EXPECT_LE(worst, 1.5f / 255.0f);
+        h.Close();
+    }
+}
+
 TEST_F(FramePipeline, APreTargetThatCannotBeMadeSwitchesOnlyThePreOff) {
     EffectSetup setup;
     setup.text = kPassesText;

@@ -71,6 +71,35 @@ TEST(FrameMath, RenderScaleAndSize) {
     EXPECT_EQ(RenderSizeFor(100, 20, 0.5f).rawHeight, 10);
 }
 
+TEST(FrameMath, StabilisedSizeKeepsThePicturesResolution) {
+    struct Case {
+        const char* what;
+        uint32_t w, h, hw, hh;
+        float scale;
+        int rw, rh;
+        Size expected;
+    } cases[] = {
+        {"full scale: the texture as allocated", 3840, 2160, 4096, 4096, 1.0f, 3840, 2160, {4096, 4096}},
+        {"unpadded below full scale: the render size", 1920, 1080, 1920, 1080, 0.5f, 960, 540, {960, 540}},
+        {"padded below full scale: the picture's part at the render size", 3840, 2160, 4096, 4096, 0.5f, 1920, 1080, {2048, 2048}},
+        {"picture smaller than the render", 640, 360, 1024, 512, 0.5f, 960, 540, {1024, 512}},
+        {"no hardware size: the picture", 64, 36, 0, 0, 1.0f, 480, 270, {64, 36}},
+        {"no hardware size below full scale", 1920, 1080, 0, 0, 0.5f, 960, 540, {960, 540}},
+        {"no size at all: the render size", 0, 0, 0, 0, 1.0f, 480, 270, {480, 270}},
+        {"one axis without a hardware size", 3840, 2160, 4096, 0, 0.5f, 1920, 1080, {2048, 1080}},
+        {"no picture size", 0, 0, 512, 512, 0.5f, 240, 135, {240, 135}},
+        {"picture larger than its texture", 64, 36, 16, 8, 0.5f, 32, 18, {16, 8}},
+        {"huge hardware size", 64, 36, 1u << 30, 1u << 30, 1.0f, 64, 36, {1 << 20, 1 << 20}},
+    };
+    for (const Case& c : cases) {
+        RenderSize render;
+        render.width = c.rw;
+        render.height = c.rh;
+        render.rawHeight = c.rh;
+        EXPECT_EQ(StabilisedSize(c.w, c.h, c.hw, c.hh, c.scale, render), c.expected) << c.what;
+    }
+}
+
 TEST(FrameMath, FrameStepIsClampedAndRestartsOnBadTime) {
     FrameStep step;
     struct Case {
