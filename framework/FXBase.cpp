@@ -1,6 +1,7 @@
 #include "framework/FXBase.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/ShaderAssembly.h"
 
@@ -11,7 +12,8 @@ FXBase::FXBase() : Effect(false) {
 
 float FXBase::ParamValue(std::string_view name, float fallback) const {
     const ffglqs::Param* param = FindParam(name);
-    return param ? param->GetValue() : fallback;
+    const float value = param ? param->GetValue() : fallback;
+    return std::isfinite(value) ? value : fallback;
 }
 
 void FXBase::EnablePre(float scale, double pixelBudget, int32_t fixedWidth, int32_t fixedHeight) {
