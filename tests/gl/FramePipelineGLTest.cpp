@@ -544,3 +544,26 @@ TEST_F(FramePipeline, APreTargetThatCannotBeMadeSwitchesOnlyThePreOff) {
     EXPECT_EQ(h.Fx().LastFrame().pre, Size{});
     EXPECT_NEAR(h.Output().ReadRgbaFloat()[0], 200 / 255.0, 1e-5);
 }
+
+TEST_F(FramePipeline, ProgramsReadAMissingTableAsZerosNotAsTheInput) {
+    // The main and state programs read the pre table; the pre target cannot be made.
+    EffectSetup setup;
+    setup.text =
+        "vec4 fxPre( vec2 uv ) { return vec4( uv, 0.0, 1.0 ); }\n"
+        "vec4 fxState( vec2 uv ) { return texture( preTex, uv ); }\n"
+        "void main()\n{\n\tfragColor = vec4( texture( preTex, i_uv ).rgb + texture( stateTex, i_uv ).rgb, 1.0 );\n}\n";
+    setup.pre = true;
+    setup.state = true;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    setup.preFixedWidth = maxSize + 1;
+    setup.preFixedHeight = 18;
+    PipelineHarness& h = Open(setup, Sized(32, 18));
+    h.Upload(Uniform(32, 18, 200, 100, 50, 255));
+    for (int k = 0; k < 2; ++k) ASSERT_EQ(h.Frame(k / 60.0), FF_SUCCESS);
+    ASSERT_EQ(h.Fx().LastFrame().pre, Size{});
+    const std::vector<float> out = h.Output().ReadRgbaFloat();
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[1], 0.0f);
+    EXPECT_EQ(out[2], 0.0f);
+}
