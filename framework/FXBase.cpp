@@ -6,6 +6,7 @@
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "framework/ShaderAssembly.h"
 #include "pipeline/PassSupport.h"
+#include "pipeline/PassTimers.h"
 
 FXBase::FXBase() : Effect(false) {
     SetMinInputs(1);
@@ -103,6 +104,7 @@ void FXBase::ReleaseGL() {
     debris_.Release();
     fields_.Release();
     perfLog_.Release();
+    ReleasePassTimers();
 }
 
 GLuint FXBase::FieldName(const pipeline::TargetPair& pair, bool texture) const {
