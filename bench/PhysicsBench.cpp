@@ -42,12 +42,12 @@ struct PhysicsSetup {
             state.SkipWithError(error.c_str());
             return false;
         }
-        const int fieldH = pipeline::FieldHeight(uint32_t(w), uint32_t(h));
+        const pipeline::Size field = pipeline::FieldSize(uint32_t(w), uint32_t(h));
         if (!quad.Initialise() || !mask.BuildMask() || !mask.BuildBlur() || !mask.BuildSmoothing() ||
             !physics.BuildPhysics() || !reference.Build() ||
-            fields.Ensure(pipeline::kFieldWidth, fieldH, false, false) == pipeline::FieldTargets::Result::Failed ||
-            !pipeline::Remake(refSpring, pipeline::kFieldWidth, fieldH, GL_RGBA16F) ||
-            !pipeline::Remake(refPhys, pipeline::kFieldWidth, fieldH, GL_RGBA16F)) {
+            fields.Ensure(field.width, field.height, false, false) == pipeline::FieldTargets::Result::Failed ||
+            !pipeline::Remake(refSpring, field.width, field.height, GL_RGBA16F) ||
+            !pipeline::Remake(refPhys, field.width, field.height, GL_RGBA16F)) {
             state.SkipWithError("pass set-up failed");
             return false;
         }

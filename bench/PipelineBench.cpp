@@ -125,10 +125,10 @@ void BM_PassGroup(benchmark::State& state, Group group) {
     pipeline::MotionFieldPass motion;
     pipeline::PhysicsPasses physics;
     pipeline::StabilisationStage stab;
-    const int fieldH = pipeline::FieldHeight(uint32_t(w), uint32_t(h));
+    const pipeline::Size field = pipeline::FieldSize(uint32_t(w), uint32_t(h));
     if (!quad.Initialise() || !mask.BuildMask() || !mask.BuildBlur() || !mask.BuildSmoothing() || !motion.Build() ||
         !physics.BuildPhysics() || !stab.Build() ||
-        fields.Ensure(pipeline::kFieldWidth, fieldH, true, true) == pipeline::FieldTargets::Result::Failed)
+        fields.Ensure(field.width, field.height, true, true) == pipeline::FieldTargets::Result::Failed)
         return state.SkipWithError("pass set-up failed");
     const FFGLTextureStruct in = host.input.Description();
     const float mu = float(in.Width) / float(in.HardwareWidth), mv = float(in.Height) / float(in.HardwareHeight);

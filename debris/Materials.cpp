@@ -28,10 +28,11 @@ constexpr Material kTable[kMaterialCount] = {
 const Material& MaterialAt(int row) { return kTable[std::clamp(row, 0, kMaterialCount - 1)]; }
 
 std::optional<int> MaterialRowFor(float optionValue, int32_t autoMaterial) {
-    // A value no host should send (NaN) counts as "None", like a missing parameter.
+    // A value no host should send (NaN, or one that rounds past the option list) counts as
+    // "None", the option's fallback, as for every other option parameter.
     if (!std::isfinite(optionValue)) return std::nullopt;
     const float m = std::round(optionValue);
-    if (m == 0.0f) return std::nullopt;
+    if (m <= 0.0f || m > float(kMaterialCount + 1)) return std::nullopt;
     const float row = m == 1.0f ? float(autoMaterial) : m - 2.0f;
     return int(std::clamp(row, 0.0f, float(kMaterialCount - 1)));
 }

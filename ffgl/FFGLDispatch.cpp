@@ -75,9 +75,14 @@ void WriteString(const StringBufferStruct& buffer, const std::string& text) {
 
 // ---- table queries ----------------------------------------------------------------------
 
+// A float answer of -1 would reach a host that reads float bits as NaN: a bad index answers 0.
+const FFMixed kFloatZero = FFAnswerFloat(0.0f);
+
 FFMixed ParameterDefault(FFUInt32 index) {
-    const FFGLParamInfo* p = PrototypeParam(index);
-    if (!p) return kFail;
+    CFFGLPlugin* prototype = Prototype();
+    if (!prototype) return kFail;
+    const FFGLParamInfo* p = prototype->GetParamInfo(index);
+    if (!p) return kFloatZero;
     if (IsTextType(p->type)) return FFAnswerPtr(p->defaultText.c_str());
     return FFAnswerFloat(p->defaultValue);
 }
@@ -292,7 +297,7 @@ FFMixed DispatchInstance(FFUInt32 code, FFMixed input, CFFGLPlugin* instance) {
         }
         case FF_GET_PARAMETER: {
             const FFGLParamInfo* p = instance->GetParamInfo(u);
-            if (!p) return kFail;
+            if (!p) return kFloatZero;
             if (IsTextType(p->type)) return FFAnswerPtr(instance->GetTextParameter(u));
             return FFAnswerFloat(instance->GetFloatParameter(u));
         }

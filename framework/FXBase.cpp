@@ -1,8 +1,12 @@
 #include "framework/FXBase.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "framework/ShaderAssembly.h"
+#include "pipeline/PassSupport.h"
+#include "pipeline/PassTimers.h"
 
 FXBase::FXBase() : Effect(false) {
     SetMinInputs(1);
@@ -11,7 +15,8 @@ FXBase::FXBase() : Effect(false) {
 
 float FXBase::ParamValue(std::string_view name, float fallback) const {
     const ffglqs::Param* param = FindParam(name);
-    return param ? param->GetValue() : fallback;
+    const float value = param ? param->GetValue() : fallback;
+    return std::isfinite(value) ? value : fallback;
 }
 
 void FXBase::EnablePre(float scale, double pixelBudget, int32_t fixedWidth, int32_t fixedHeight) {
@@ -52,6 +57,23 @@ void FXBase::ApplyDisplayNames() {
     }
 }
 
+namespace {
+// Every framework sampler of an effect program reads its own unit from the start. A frame
+// binds a unit only when its target exists, and a sampler left at unit 0 would read the input
+// instead of the zeros of an empty unit (a missing jag table would sweep the bolts sideways).
+void PointSamplersAtTheirUnits(ffglex::FFGLShader& program) {
+    using namespace pipeline;
+    ffglex::ScopedShaderBinding bind(program.GetGLID());
+    constexpr std::pair<const char*, GLuint> kSamplers[] = {
+        {"inputTexture", kUnitInput}, {"maskField", kUnitMask},      {"motionField", kUnitMotion},
+        {"preTex", kUnitPre},         {"physField", kUnitPhys},      {"revealField", kUnitReveal},
+        {"stateTex", kUnitState},     {"echoTex0", kUnitEcho0},      {"echoTex1", kUnitEcho0 + 1},
+        {"echoTex2", kUnitEcho0 + 2}, {"echoTex3", kUnitEcho0 + 3}, {"inertiaField", kUnitInertia},
+    };
+    for (const auto& [name, unit] : kSamplers) program.Set(name, int(unit));
+}
+}  // namespace
+
 FFUInt32 FXBase::BuildPrograms() {
     // In the order of the framework's program table; the state and pre programs get the same
     // header, parameter uniforms and vertex stage as the main program. The reveal and blit
@@ -63,6 +85,8 @@ FFUInt32 FXBase::BuildPrograms() {
     if (history_.count > 0 && !historyCapture_.Build()) return FF_FAIL;
     if (!physics_.BuildPhysics() || !stabilisation_.Build() || !maskPasses_.BuildSmoothing()) return FF_FAIL;
     if (genericInertia_ && !physics_.BuildInertia()) return FF_FAIL;
+    for (ffglex::FFGLShader* program : {&shader, &stateProgram_, &preProgram_})
+        if (program->IsReady()) PointSamplersAtTheirUnits(*program);
     return FF_SUCCESS;
 }
 
@@ -80,6 +104,7 @@ void FXBase::ReleaseGL() {
     debris_.Release();
     fields_.Release();
     perfLog_.Release();
+    ReleasePassTimers();
 }
 
 GLuint FXBase::FieldName(const pipeline::TargetPair& pair, bool texture) const {

@@ -57,11 +57,13 @@ public:
     const std::string& PreSource() const { return preSource_; }
     const std::string& StateSource() const { return stateSource_; }
 
-    // The value of a parameter by exact name, or `fallback` when the instance has none.
+    // The value of a parameter by exact name, or `fallback` when the instance has none or
+    // holds a value no host should send (NaN, infinity): it would poison the fields' and the
+    // tracker's memory of earlier frames.
     float ParamValue(std::string_view name, float fallback) const;
     bool HasParam(std::string_view name) const { return FindParam(name) != nullptr; }
 
-    // The analysis fields for effect layers (blob read-back, debris): 480 x fieldH, RGBA16F.
+    // The analysis fields for effect layers (blob read-back, debris): the field size, RGBA16F.
     // Sizes are 0 and names 0 while the field targets do not exist.
     int FieldWidth() const { return fields_.Width(); }
     int FieldHeight() const { return fields_.Height(); }
@@ -103,7 +105,6 @@ private:
     void DeclareFrameworkParameters(bool make3D, int32_t scopeKind);
     void ApplyDisplayNames();
     GLuint FieldName(const pipeline::TargetPair& pair, bool texture) const;
-    float FrameParam(std::string_view name, float fallback) const;
 
     // Steps of RenderFrame.
     struct FrameInputs;

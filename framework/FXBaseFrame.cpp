@@ -22,14 +22,11 @@ constexpr const char* kEchoNames[] = {"echoTex0", "echoTex1", "echoTex2", "echoT
 constexpr GLuint kEffectUnits[] = {kUnitInput, kUnitMask,   kUnitMotion,    kUnitPre,       kUnitPhys,      kUnitReveal,
                                    kUnitState, kUnitEcho0, kUnitEcho0 + 1, kUnitEcho0 + 2, kUnitEcho0 + 3, kUnitInertia};
 
-// Output a texture size can take; larger hardware sizes are refused by the target anyway.
-int TextureSide(uint32_t side) { return int(std::clamp<uint32_t>(side, 1u, 1u << 20)); }
-
 }  // namespace
 
 struct FXBase::FrameInputs {
     GLuint input = 0;  // the host's input texture
-    int hardwareWidth = 1, hardwareHeight = 1;
+    uint32_t width = 0, height = 0, hardwareWidth = 0, hardwareHeight = 0;  // as the host describes it
     float maxU = 1.0f, maxV = 1.0f;
     float maskMode = 0.0f;
     float lumaKey = 0.12f;
@@ -43,13 +40,6 @@ struct FXBase::FrameInputs {
     void RestoreViewport() const { glViewport(viewport[0], viewport[1], viewport[2], viewport[3]); }
 };
 
-// A value a host should never send (NaN, infinity) would poison the fields' temporal
-// memory; it counts as the fallback, like a missing parameter.
-float FXBase::FrameParam(std::string_view name, float fallback) const {
-    const float v = ParamValue(name, fallback);
-    return std::isfinite(v) ? v : fallback;
-}
-
 void FXBase::UploadFrameUniforms(ffglex::FFGLShader& program) {
     UploadDefaultUniforms(program);
     ffglqs::UploadParamUniforms(program, GetParams());
@@ -61,37 +51,39 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 
     FrameInputs f;
     f.input = input.Handle;
-    f.hardwareWidth = TextureSide(input.HardwareWidth);
-    f.hardwareHeight = TextureSide(input.HardwareHeight);
+    f.width = input.Width;
+    f.height = input.Height;
+    f.hardwareWidth = input.HardwareWidth;
+    f.hardwareHeight = input.HardwareHeight;
     const ffglex::MaxUV maxUV = ffglex::GetMaxUV(input);
     f.maxU = maxUV.x;
     f.maxV = maxUV.y;
 
-    const int fieldHeight = pipeline::FieldHeight(GetViewport().width, GetViewport().height);
-    const FieldTargets::Result fields = fields_.Ensure(kFieldWidth, fieldHeight, motionAnalysis_, genericInertia_);
+    const Size fieldSize = FieldSize(GetViewport().width, GetViewport().height);
+    const FieldTargets::Result fields = fields_.Ensure(fieldSize.width, fieldSize.height, motionAnalysis_, genericInertia_);
     if (fields == FieldTargets::Result::Failed) return FF_FAIL;
     if (fields == FieldTargets::Result::Made) frameStep_.Forget();
 
-    const bool personScope = FrameParam("Scope", 1.0f) >= 0.5f;
-    f.maskMode = personScope ? FrameParam("Mask_Source", 0.0f) : 2.0f;
-    f.lumaKey = FrameParam("Luma_Key", 0.12f);
+    const bool personScope = ParamValue("Scope", 1.0f) >= 0.5f;
+    f.maskMode = personScope ? ParamValue("Mask_Source", 0.0f) : 2.0f;
+    f.lumaKey = ParamValue("Luma_Key", 0.12f);
 
     glGetIntegerv(GL_VIEWPORT, f.viewport);
     const int vpW = f.viewport[2], vpH = f.viewport[3];
     perfLog_.FrameBegin();
     const ffglqs::Param* scaleParam = FindParam("Render_Scale");
-    f.scale = RenderScale(scaleParam != nullptr, FrameParam("Render_Scale", 0.0f), vpW, vpH);
+    f.scale = RenderScale(scaleParam != nullptr, ParamValue("Render_Scale", 0.0f), vpW, vpH);
     f.render = RenderSizeFor(vpW, vpH, f.scale);
     f.bigOutput = genericInertia_ && double(f.render.width) * double(f.render.height) > 4000000.0;
     f.now = GetHostTime();
     report_ = {};
 
     BeginPassTimer(kPassStab);
-    const float edgeSmooth = FrameParam("Edge_Smooth", 0.8f);
+    const float edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
     // The previous frame's step: this frame's is measured only after the motion pass.
     const float amin = float(1.0 - SmoothingKeep(edgeSmooth, frameStep_.dt));
     const bool reveal =
-        frameworkMotionParams_ && FrameParam("Motion_Mode", 0.0f) > 0.5f && FrameParam("Motion", 1.0f) > 0.001f;
+        frameworkMotionParams_ && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;
     GLuint working = f.input;
     if ((personScope && edgeSmooth > 0.001f) || reveal) {
         working = RunStabilisation(f, amin, reveal);
@@ -127,8 +119,8 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     BeginPassTimer(kPassMain);
     const RenderTarget* target = nullptr;
     MainTarget where = MainTarget::Host;
-    const std::optional<int> debrisRow = debris::MaterialRowFor(FrameParam("Material", 0.0f), autoDebrisMaterial_);
-    const float debrisAmount = FrameParam("Debris", 0.0f);
+    const std::optional<int> debrisRow = debris::MaterialRowFor(ParamValue("Material", 0.0f), autoDebrisMaterial_);
+    const float debrisAmount = ParamValue("Debris", 0.0f);
     if (debrisRow && debrisAmount > 0.001f && debris_.EnsureDebris(f.render.width, f.render.height) &&
         debris_.Target()) {
         target = debris_.Target();
@@ -151,9 +143,9 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
         in.physTex = PhysicsFieldTexture();
         in.dt = frameStep_.dt;
         in.amount = debrisAmount;
-        in.collide = FrameParam("Collide", 1.0f);
-        in.ground = FrameParam("Ground", 1.0f);
-        in.inertia = FrameParam("Inertia", 1.0f);
+        in.collide = ParamValue("Collide", 1.0f);
+        in.ground = ParamValue("Ground", 1.0f);
+        in.inertia = ParamValue("Inertia", 1.0f);
         in.row = *debrisRow;
         std::copy(std::begin(f.viewport), std::end(f.viewport), in.viewport);
         debris_.Render(quad, in);
@@ -179,17 +171,14 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 GLuint FXBase::RunStabilisation(const FrameInputs& f, float amin, bool reveal) {
     StabilisationInputs in;
     in.input = f.input;
-    in.width = f.hardwareWidth;
-    in.height = f.hardwareHeight;
-    if (f.scale < 0.999f) {
-        in.width = std::min(in.width, f.render.width);
-        in.height = std::min(in.height, f.render.height);
-    }
+    const Size size = StabilisedSize(f.width, f.height, f.hardwareWidth, f.hardwareHeight, f.scale, f.render);
+    in.width = size.width;
+    in.height = size.height;
     in.amin = amin;
     in.reveal = reveal;
     if (reveal) {
-        in.revealThr = 0.14f - 0.11f * FrameParam("Motion_Sens", 0.6f);
-        in.revealDecay = float(MotionDecayPerFrame(FrameParam("Motion_Decay", 0.92f), frameStep_.dt));
+        in.revealThr = 0.14f - 0.11f * ParamValue("Motion_Sens", 0.6f);
+        in.revealDecay = float(MotionDecayPerFrame(ParamValue("Motion_Decay", 0.92f), frameStep_.dt));
     }
     const GLuint working = stabilisation_.Run(quad, in);
     report_.stabilised = working != f.input;
@@ -199,11 +188,11 @@ GLuint FXBase::RunStabilisation(const FrameInputs& f, float amin, bool reveal) {
 void FXBase::RunFields(const FrameInputs& f, GLuint working, float amin) {
     maskPasses_.Run(quad, fields_, {working, f.maxU, f.maxV, f.maskMode, f.lumaKey, amin});
     if (motionAnalysis_) {
-        const float decay = float(MotionDecayPerFrame(FrameParam("Motion_Decay", 0.9f), frameStep_.dt));
-        motionPass_.Run(quad, fields_, {working, f.maxU, f.maxV, FrameParam("Motion_Sens", 0.5f), decay});
+        const float decay = float(MotionDecayPerFrame(ParamValue("Motion_Decay", 0.9f), frameStep_.dt));
+        motionPass_.Run(quad, fields_, {working, f.maxU, f.maxV, ParamValue("Motion_Sens", 0.5f), decay});
     }
     frameStep_.Measure(f.now);
-    const float inertia = FrameParam("Inertia", 1.0f);
+    const float inertia = ParamValue("Inertia", 1.0f);
     physics_.Run(quad, fields_, frameStep_.dt, inertia);
     if (f.bigOutput && inertia > 0.0f && fields_.inertia.IsReady()) {
         physics_.RunInertiaPrefilter(quad, fields_, float(f.viewport[3]) / float(std::max(f.viewport[2], 1)));
@@ -220,7 +209,7 @@ void FXBase::RunHistory(const FrameInputs& f, GLuint working) {
     in.size = ViewportFractionSize(f.viewport[2], f.viewport[3], history_.scale);
     in.now = f.now;
     if (HasParam("Delay")) {
-        const float delay = FrameParam("Delay", 0.0f);
+        const float delay = ParamValue("Delay", 0.0f);
         in.interval = delay > 0.02f ? delay : 0.02f;
     } else {
         in.interval = history_.defaultInterval;

@@ -52,14 +52,10 @@ void FaultOnViolations(const HostDriver& host, const char* after) {
     Fault(report);
 }
 
-// Mostly small and wide; now and then any small size up to twice as tall as wide. The analysis
-// fields are 480 wide with the picture's aspect, so a 2 x 61 picture has fields of 480 x 14,640
-// and seconds-long frames: taller shapes would only slow the search.
+// Mostly small and wide (cheap frames); now and then any small shape, however tall or wide.
 std::pair<uint32_t, uint32_t> AnySize(FuzzedDataProvider& in) {
-    if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
-        const uint32_t w = in.ConsumeIntegralInRange<uint32_t>(1, 64);
-        return {w, in.ConsumeIntegralInRange<uint32_t>(1, 2 * w)};
-    }
+    if (in.ConsumeIntegralInRange<int>(0, 7) == 0)
+        return {in.ConsumeIntegralInRange<uint32_t>(1, 64), in.ConsumeIntegralInRange<uint32_t>(1, 64)};
     const uint32_t w = in.ConsumeIntegralInRange<uint32_t>(32, 200);
     return {w, in.ConsumeIntegralInRange<uint32_t>(1, w / 3)};
 }

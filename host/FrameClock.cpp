@@ -6,6 +6,14 @@
 #include "platform/Clock.h"
 #include "platform/Environment.h"
 
+namespace {
+// 4096 s is 8 x 512 s: a whole number of the lightning's 512 folded flicker ticks at every
+// whole Flicker rate, so its ticks run on across a fold. The first fold comes after 8192 s,
+// which keeps `time` exactly as it always was for the first two hours and a quarter.
+constexpr int64_t kFoldPeriodNs = 4'096'000'000'000;
+constexpr int64_t kFoldAfterNs = 2 * kFoldPeriodNs;
+}  // namespace
+
 FrameClock::FrameClock(NowFn now) : now_(now ? now : &vrk::platform::RealTimeNanoseconds), startStamp_(now_()) {}
 
 bool FrameClock::DemoClockSwitch() {
@@ -27,11 +35,20 @@ void FrameClock::Step(double hostTime, bool demoClock) {
         time_ = t;
         lastTime_ = t;
     } else {
-        float e = float(now_() - startStamp_);
-        e = e / 1000000.0f;
-        e = e / 1000.0f;
-        delta_ = e - lastTime_;  // a wall clock set back gives one negative step, unclamped
-        time_ = e;
-        lastTime_ = e;
+        const int64_t elapsed = now_() - startStamp_;
+        if (elapsed < kFoldAfterNs) {
+            float e = float(elapsed);
+            e = e / 1000000.0f;
+            e = e / 1000.0f;
+            time_ = e;
+        } else {
+            time_ = float(double(elapsed % kFoldPeriodNs) / 1e9);
+        }
+        // From the exact elapsed time, whatever the fold does to `time`. The first frame steps
+        // from the start at 0: while unfolded its deltaTime is `time` itself, bit for bit. A
+        // wall clock set back gives one negative step, unclamped.
+        const double seconds = double(elapsed) / 1e9;
+        delta_ = frame_ == 1 && elapsed < kFoldAfterNs ? time_ : float(seconds - lastSeconds_);
+        lastSeconds_ = seconds;
     }
 }

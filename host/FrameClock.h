@@ -1,6 +1,8 @@
 // The per-instance frame clock behind the `time`, `deltaTime` and `frame` uniforms.
 // Normally it counts wall-clock seconds since the instance was made; with FX_DEMO_CLOCK set
-// it follows the host's time instead, folded into 4096 s.
+// it follows the host's time instead, folded into 4096 s. Installations run for weeks: after
+// the first 8192 s the wall-clock `time` is folded into 4096 s too, so a float keeps it
+// precise to half a millisecond, and `deltaTime` always comes from the exact elapsed time.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +31,6 @@ private:
     int32_t frame_ = 0;
     float time_ = 0.0f;
     float delta_ = 0.0f;
-    float lastTime_ = 0.0f;
+    float lastTime_ = 0.0f;    // the demo clock's last time
+    double lastSeconds_ = 0.0;  // the wall clock's last elapsed seconds
 };

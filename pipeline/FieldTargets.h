@@ -1,6 +1,6 @@
-// The analysis fields, all 480 x fieldH in RGBA16F: the mask with its blur scratch, the
-// smoothed mask field, motion, physics and spring pairs and the inertia field, with the
-// warm-up counters of the passes that remember them; and the physics pass's own scratch.
+// The analysis fields, all of one size (FieldSize) in RGBA16F: the mask with its blur
+// scratch, the smoothed mask field, motion, physics and spring pairs and the inertia field,
+// with the warm-up counters of the passes that remember them; and the physics pass's own scratch.
 #pragma once
 
 #include "pipeline/DualTarget.h"

@@ -18,10 +18,12 @@ Size Budgeted(int w, int h, double budget) {
 }
 }  // namespace
 
-int FieldHeight(uint32_t viewportWidth, uint32_t viewportHeight) {
+Size FieldSize(uint32_t viewportWidth, uint32_t viewportHeight) {
     const double w0 = std::max<uint32_t>(1, viewportWidth);
     const double h0 = std::max<uint32_t>(1, viewportHeight);
-    return std::max(16, int(std::round(kFieldWidth * h0 / w0)));
+    // Both branches stay within [16, 1920] before the conversion to int.
+    if (h0 <= 4.0 * w0) return {kFieldWidth, std::max(kFieldMinSide, int(std::round(kFieldWidth * h0 / w0)))};
+    return {std::max(kFieldMinSide, int(std::round(kFieldMaxHeight * w0 / h0))), kFieldMaxHeight};
 }
 
 float RenderScale(bool hasParam, float param, int viewportWidth, int viewportHeight) {
@@ -66,6 +68,28 @@ double SmoothingKeep(float edgeSmooth, float dt) { return std::pow(0.9 * double(
 
 double MotionDecayPerFrame(float decay, float dt) {
     return std::pow(std::clamp(double(decay), 0.0, 0.999), 60.0 * double(dt));
+}
+
+namespace {
+// One axis of the stabilised size; larger sides are refused by the target anyway.
+int StabilisedSide(uint32_t picture, uint32_t hardware, bool reduced, int render) {
+    const double texture = hardware > 0 ? hardware : picture > 0 ? picture : render;
+    double side = texture;
+    if (reduced) {
+        // Only a picture inside its texture scales the texture with it; anything else (no
+        // picture size, a picture larger than its texture) is cut to the render size.
+        const double shown = hardware > 0 ? picture : texture;
+        side = shown > 0 && shown <= texture ? texture * std::min(1.0, render / shown) : std::min<double>(texture, render);
+    }
+    return int(std::clamp(std::round(side), 1.0, double(1 << 20)));
+}
+}  // namespace
+
+Size StabilisedSize(uint32_t pictureWidth, uint32_t pictureHeight, uint32_t hardwareWidth, uint32_t hardwareHeight,
+                    float scale, const RenderSize& render) {
+    const bool reduced = scale < 0.999f;
+    return {StabilisedSide(pictureWidth, hardwareWidth, reduced, render.width),
+            StabilisedSide(pictureHeight, hardwareHeight, reduced, render.height)};
 }
 
 Size PreSize(const RenderSize& render, float scale, double pixelBudget, int fixedWidth, int fixedHeight) {

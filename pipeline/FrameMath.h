@@ -15,8 +15,15 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-// 480 x fieldH for the viewport given at GL initialisation or the last resize.
-int FieldHeight(uint32_t viewportWidth, uint32_t viewportHeight);
+inline constexpr int kFieldMaxHeight = 4 * kFieldWidth;
+inline constexpr int kFieldMinSide = 16;
+
+// The analysis field for the viewport given at GL initialisation or the last resize: 480
+// across and the picture's aspect (at least 16 rows) for every shape up to four times as tall
+// as wide. Taller shapes keep 1920 rows with square texels over fewer columns (at least 16):
+// fields are sampled in picture uv, so they only get coarser across, and an upright strip
+// never costs more than a 1:4 picture.
+Size FieldSize(uint32_t viewportWidth, uint32_t viewportHeight);
 
 // `Render_Scale` rounded: 1 Full, 2 75 %, 3 50 %; anything else (or no parameter) is
 // automatic, which brings outputs above about 9.8 million pixels down to 3840 x 2160's count.
@@ -51,6 +58,13 @@ struct BarClock {
 double SmoothingKeep(float edgeSmooth, float dt);
 // Share of a motion trail kept per frame: clamp(decay, 0, 0.999)^(60 dt).
 double MotionDecayPerFrame(float decay, float dt);
+
+// The stabilised input covers the host texture as allocated. A host that gives no hardware
+// size has the picture fill the texture, so the picture's size stands in (the render size
+// when that is missing too). Below full render scale each axis is scaled so that the
+// picture's part is at most the render size, padding included in the same proportion.
+Size StabilisedSize(uint32_t pictureWidth, uint32_t pictureHeight, uint32_t hardwareWidth, uint32_t hardwareHeight,
+                    float scale, const RenderSize& render);
 
 // The pre target for a render size. A fixed size wins over everything else.
 Size PreSize(const RenderSize& render, float scale, double pixelBudget, int fixedWidth, int fixedHeight);

@@ -2,8 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#include "platform/CurrentContext.h"
 #include "platform/Environment.h"
 
 namespace {
@@ -14,7 +17,18 @@ constexpr int kFramesPerLine = 30;
 // Read once at load: switching it on later needs a new process, by design.
 const bool g_timingOn = vrk::platform::EnvironmentVariableExists("FX_PASS_TIMES");
 
-GLuint g_queries[kPasses] = {};
+// Query names belong to the context that made them: one set per context, made on its first
+// timed frame and deleted by a GL clean-up in it.
+struct ContextQueries {
+    void* context = nullptr;
+    GLuint names[kPasses] = {};
+};
+// Made on first use and never destroyed, like the target pool.
+std::vector<ContextQueries>& QuerySets() {
+    static auto* sets = new std::vector<ContextQueries>();
+    return *sets;
+}
+const GLuint* g_frameQueries = nullptr;  // the set of the frame being timed
 bool g_queriesMade = false;
 bool g_started[kPasses] = {};
 int g_open = -1;
@@ -37,13 +51,20 @@ std::string FormatPassTimesLine(const double m[8]) {
 
 void BeginPassTimer(int pass) {
     if (!g_timingOn || pass < 0 || pass >= kPasses) return;
-    if (!g_queriesMade) {
-        glGenQueries(kPasses, g_queries);
+    void* context = vrk::platform::CurrentGLContextKey();
+    auto& sets = QuerySets();
+    auto set = std::find_if(sets.begin(), sets.end(), [&](const ContextQueries& s) { return s.context == context; });
+    if (set == sets.end()) {
+        ContextQueries made;
+        made.context = context;
+        glGenQueries(kPasses, made.names);
+        set = sets.insert(sets.end(), made);
         g_queriesMade = true;
     }
+    g_frameQueries = set->names;
     if (g_open >= 0) glEndQuery(GL_TIME_ELAPSED);
     g_open = -1;
-    glBeginQuery(GL_TIME_ELAPSED, g_queries[pass]);
+    glBeginQuery(GL_TIME_ELAPSED, g_frameQueries[pass]);
     g_started[pass] = true;
     g_open = pass;
 }
@@ -53,9 +74,9 @@ void EndFrameTimers() {
     if (g_open >= 0) glEndQuery(GL_TIME_ELAPSED);
     g_open = -1;
     for (int k = 0; k < kPasses; ++k) {
-        if (!g_started[k]) continue;
+        if (!g_started[k] || !g_frameQueries) continue;
         GLuint64 ns = 0;
-        glGetQueryObjectui64v(g_queries[k], GL_QUERY_RESULT, &ns);  // waits for the GPU
+        glGetQueryObjectui64v(g_frameQueries[k], GL_QUERY_RESULT, &ns);  // waits for the GPU
         g_sumsMs[k] += double(ns) / 1e6;
         g_started[k] = false;
     }
@@ -69,4 +90,17 @@ void EndFrameTimers() {
     const std::string line = FormatPassTimesLine(means);
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
+}
+
+void ReleasePassTimers() {
+    // Between frames no query is running or waiting to be read, so instances still rendering
+    // in this context simply make a new set on their next timed frame.
+    if (!g_timingOn) return;
+    void* context = vrk::platform::CurrentGLContextKey();
+    auto& sets = QuerySets();
+    auto set = std::find_if(sets.begin(), sets.end(), [&](const ContextQueries& s) { return s.context == context; });
+    if (set == sets.end()) return;
+    glDeleteQueries(kPasses, set->names);
+    sets.erase(set);
+    g_frameQueries = nullptr;
 }

@@ -16,8 +16,12 @@ enum PassIndex : int {
     kPassDebris = 7,
 };
 
+// Query names are kept per GL context, so instances in contexts that share no objects each
+// time their own frames.
 void BeginPassTimer(int pass);
 void EndFrameTimers();
+// GL clean-up: deletes the current context's query names (made again on its next timed frame).
+void ReleasePassTimers();
 
 // For tests and tools.
 // Whether FX_PASS_TIMES existed (with any value) when the library was loaded.

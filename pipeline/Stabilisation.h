@@ -11,7 +11,7 @@ namespace pipeline {
 
 struct StabilisationInputs {
     GLuint input = 0;  // the host's input texture
-    int width = 1, height = 1;  // the stabilised size: hardware size, at most the render size when reduced
+    int width = 1, height = 1;  // the stabilised size (StabilisedSize)
     float amin = 1.0f;
     bool reveal = false;  // the motion reveal is active this frame
     float revealThr = 0.074f;

@@ -1,5 +1,7 @@
 #include "ffgl/ffglqs/Param.h"
 
+#include <algorithm>
+
 namespace ffglqs {
 
 std::shared_ptr<Param> Param::Create(std::string name, FFUInt32 type, float value) {
@@ -24,11 +26,11 @@ std::shared_ptr<ParamOption> ParamOption::Create(std::string name, const std::ve
 }
 
 void ParamOption::SetValue(float value) {
-    // Compare as floats before converting: NaN, negatives and huge values must never reach
-    // the integer conversion.
-    const bool valid = value >= 0.0f && value < float(options_.size());
-    size_t index = valid ? size_t(value) : 0;
-    if (valid && index >= options_.size()) index = options_.size() - 1;  // rounding at the top
+    // Every reader rounds the value to the nearest option, so a valid value is one that rounds
+    // into the list; anything else falls back to the first option. Compared as floats before
+    // converting: NaN, negatives and huge values must never reach the integer conversion.
+    const bool valid = value >= 0.0f && value < float(options_.size()) - 0.5f;
+    const size_t index = valid ? std::min(size_t(value + 0.5f), options_.size() - 1) : 0;
     value_ = valid ? value : 0.0f;
     selected_ = index;
     if (index < options_.size()) {

@@ -55,8 +55,9 @@ public:
     static std::shared_ptr<ParamOption> Create(std::string name, const std::vector<std::string>& labels,
                                                size_t defaultIndex = 0);
 
-    // A value whose integer part is a valid index selects that option and is stored as sent;
-    // anything else (negative, NaN, past the list) selects the first option and stores 0.
+    // A value that rounds to a valid index selects that option and is stored as sent;
+    // anything else (negative, NaN, rounding past the list) selects the first option and
+    // stores 0.
     void SetValue(float value) override;
 
     const std::vector<Option>& GetOptions() const { return options_; }

@@ -110,7 +110,7 @@ TEST_F(BadInput, ValuesNoHostShouldSend) {
             EXPECT_EQ(got, c.stored) << c.index << " " << c.sent;
         EXPECT_TRUE(session_->host->ProcessFrame());
     }
-    EXPECT_EQ(Call(FF_GET_PARAMETER, U32(99)).UIntValue, FF_FAIL);
+    EXPECT_EQ(Call(FF_GET_PARAMETER, U32(99)).UIntValue, 0u);  // float 0: -1 would read as NaN
     double nanTime = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(Call(FF_SET_TIME, Ptr(&nanTime)).UIntValue, FF_SUCCESS);
     EXPECT_TRUE(session_->host->ProcessFrame());

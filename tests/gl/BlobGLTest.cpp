@@ -3,6 +3,7 @@
 // program as uniforms with zeros past blobCount, and ids survive a GL clean-up.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "headless/HostDriver.h"
@@ -98,6 +99,32 @@ TEST_F(BlobLayer, UniformsCarryTheTracksAndZerosPastTheCount) {
             EXPECT_EQ(at(i, 0, c), 0.0f) << "blobBox " << i;
             EXPECT_EQ(at(i, 1, c), 0.0f) << "blobInfo " << i;
         }
+}
+
+TEST_F(BlobLayer, ValuesNoHostShouldSendFallBackToTheLayersDefaults) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        FFUInt32 index;
+        float value, restore;
+    } cases[] = {
+        {"Threshold NaN", 1, nan, 0.5f},    {"Threshold infinite", 1, inf, 0.5f},
+        {"Max_Blobs NaN", 2, nan, 1.0f},    {"Max_Blobs -infinite", 2, -inf, 1.0f},
+        {"Blob_Smooth NaN", 3, nan, 0.7f},  {"Blob_Smooth infinite", 3, inf, 0.7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(host_->SetParameter(c.index, c.value));
+        for (int frame = 0; frame < 12; ++frame) Frame(Square(100));
+        const auto& tracks = fx_->Tracks();
+        ASSERT_GE(tracks.size(), 1u);
+        EXPECT_GT(tracks[0].alpha, 0.5f);  // still detected: a track without detections fades by 0.8 a frame
+        EXPECT_NEAR(tracks[0].box[0], 100 / 4 / 120.0f, 1e-3);
+        EXPECT_NEAR(tracks[0].box[2], 164 / 4 / 120.0f, 1e-3);
+        EXPECT_NEAR(tracks[0].box[1], 100 / 4 / 67.0f, 1e-3);
+        EXPECT_NEAR(tracks[0].box[3], 164 / 4 / 67.0f, 1e-3);
+        ASSERT_TRUE(host_->SetParameter(c.index, c.restore));
+    }
 }
 
 TEST_F(BlobLayer, IdsContinueAfterAGLCleanUp) {

@@ -650,7 +650,8 @@ TEST(DebrisMaterials, OptionsChooseRowsAndAutoOnTheLightningIsSparks) {
     };
     const Choice choices[] = {{0.0f, 7, -1}, {0.4f, 7, -1}, {1.0f, 7, kSparks}, {1.0f, 0, kFragment},
                               {1.0f, 9, kDigital}, {2.0f, 7, kFragment}, {1.6f, 7, kFragment}, {8.0f, 7, kLight}, {9.0f, 0, kSparks},
-                              {11.0f, 7, kDigital}, {14.0f, 7, kDigital}};
+                              {11.0f, 7, kDigital}, {11.4f, 7, kDigital}, {11.6f, 7, -1}, {14.0f, 7, -1},
+                              {-0.7f, 7, -1}, {-3.0f, 7, -1}};
     for (const Choice& c : choices) {
         const std::optional<int> row = MaterialRowFor(c.option, c.autoMaterial);
         EXPECT_EQ(row.value_or(-1), c.row) << c.option << " auto " << c.autoMaterial;

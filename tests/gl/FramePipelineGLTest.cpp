@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "headless/PremultipliedAudit.h"
 #include "pipeline/TargetPool.h"
 #include "platform/CurrentContext.h"
 #include "tests/gl/GLTestSupport.h"
@@ -403,8 +404,8 @@ TEST_F(FramePipeline, ExtremeViewports) {
         {"1 x 1 at half scale", 1, 1, 0, 0, kHalf, FF_SUCCESS, MainTarget::Scaled},
         {"16384 x 16384 automatic", 16384, 16384, 0, 0, kAuto, FF_SUCCESS, MainTarget::Scaled},
         {"16384 x 16384 full", 16384, 16384, 0, 0, kFull, FF_SUCCESS, MainTarget::Host},
-        // Fields of 480 x 7864320 cannot be made: the frame fails and draws nothing.
-        {"field too tall", 16, 16, 1, 16384, kAuto, FF_FAIL, MainTarget::Host},
+        // Instantiated as a 1 x 16384 strip: fields of 16 x 1920.
+        {"strip field", 16, 16, 1, 16384, kAuto, FF_SUCCESS, MainTarget::Host},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -435,6 +436,100 @@ TEST_F(FramePipeline, ExtremeViewports) {
     }
 }
 
+TEST_F(FramePipeline, TallAndNarrowViewportsShowTheirInput) {
+    struct Case {
+        int w, h;
+        Size field;
+    } cases[] = {
+        {1, 8192, {16, 1920}},  {64, 4096, {30, 1920}},   {8192, 1, {480, 16}},    {2, 61, {63, 1920}},
+        {260, 4608, {108, 1920}}, {1920, 1080, {480, 270}}, {1080, 1920, {480, 853}}, {480, 1920, {480, 1920}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const HarnessSize size = Sized(c.w, c.h);
+        PipelineHarness& h = Open(EveryPass(), size);
+        // Two halves along the long side: red first, blue second.
+        const bool tall = c.h >= c.w;
+        std::vector<uint8_t> picture(size_t(size.inputWidth) * size.inputHeight * 4);
+        for (int y = 0; y < size.inputHeight; ++y)
+            for (int x = 0; x < size.inputWidth; ++x) {
+                const bool second = tall ? 2 * y >= size.inputHeight : 2 * x >= size.inputWidth;
+                uint8_t* p = &picture[(size_t(y) * size.inputWidth + x) * 4];
+                p[0] = second ? 0 : 220;
+                p[2] = second ? 220 : 0;
+                p[3] = 255;
+            }
+        h.Upload(picture);
+        for (int k = 0; k < 2; ++k) ASSERT_EQ(h.Frame(k / 60.0), FF_SUCCESS);
+        EXPECT_EQ((Size{h.Fx().FieldWidth(), h.Fx().FieldHeight()}), c.field);
+        const std::vector<float> out = h.Output().ReadRgbaFloat();
+        EXPECT_EQ(vrk::headless::AuditPremultiplied(out, uint32_t(c.w), uint32_t(c.h)), "");
+        // A pixel a quarter and three quarters along the long side, in the middle across.
+        for (const int quarter : {1, 3}) {
+            const int x = tall ? c.w / 2 : c.w * quarter / 4, y = tall ? c.h * quarter / 4 : c.h / 2;
+            const float* p = &out[(size_t(y) * c.w + x) * 4];
+            EXPECT_NEAR(p[0], quarter == 1 ? 220 / 255.0f : 0.0f, 2 / 255.0f) << "at " << x << "," << y;
+            EXPECT_NEAR(p[2], quarter == 1 ? 0.0f : 220 / 255.0f, 2 / 255.0f) << "at " << x << "," << y;
+            EXPECT_NEAR(p[3], 1.0f, 2 / 255.0f);
+        }
+        h.Close();
+    }
+}
+
+TEST_F(FramePipeline, TheStabilisedInputKeepsThePicturesStructure) {
+    struct Case {
+        const char* what;
+        vrk::headless::TexturePadding padding;
+        bool hardwareSize;  // false: the host describes the texture with hardware size 0 x 0
+        float renderScale;
+        Size stabilised;
+    } cases[] = {
+        {"no hardware size", vrk::headless::TexturePadding::None, false, kFull, {480, 270}},
+        {"no hardware size at half scale", vrk::headless::TexturePadding::None, false, kHalf, {240, 135}},
+        {"padded at half scale", vrk::headless::TexturePadding::PowerOfTwoAbove, true, kHalf, {256, 256}},
+        {"padded at full scale", vrk::headless::TexturePadding::PowerOfTwoAbove, true, kFull, {512, 512}},
+        {"unpadded at half scale", vrk::headless::TexturePadding::None, true, kHalf, {240, 135}},
+    };
+    // A gradient across and bands of four rows up: structure on both axes at the picture's
+    // resolution.
+    std::vector<uint8_t> picture(480 * 270 * 4);
+    for (int y = 0; y < 270; ++y)
+        for (int x = 0; x < 480; ++x) {
+            uint8_t* p = &picture[(size_t(y) * 480 + x) * 4];
+            p[0] = uint8_t(x * 255 / 479);
+            p[1] = (y / 4) % 2 ? 230 : 20;
+            p[2] = 90;
+            p[3] = 255;
+        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HarnessSize size;
+        size.padding = c.padding;
+        PipelineHarness& h = Open(EffectSetup{}, size);
+        h.Upload(picture);
+        h.Fx().Set("Render_Scale", c.renderScale);
+        FFGLTextureStruct texture = h.InputDescription();
+        if (!c.hardwareSize) texture.HardwareWidth = texture.HardwareHeight = 0;
+        FFGLTextureStruct* list[1] = {&texture};
+        ProcessOpenGLStruct frame{1, list, h.Output().Name()};
+        // The same frame straight from the host's texture (nothing to smooth), then stabilised.
+        h.Fx().Set("Edge_Smooth", 0.0f);
+        ASSERT_EQ(h.Frame(0.0, &frame), FF_SUCCESS);
+        ASSERT_FALSE(h.Fx().LastFrame().stabilised);
+        const std::vector<float> direct = h.Output().ReadRgbaFloat();
+        h.Fx().Set("Edge_Smooth", 0.8f);
+        ASSERT_EQ(h.Frame(1.0 / 60.0, &frame), FF_SUCCESS);
+        ASSERT_TRUE(h.Fx().LastFrame().stabilised);
+        EXPECT_EQ(h.Fx().LastFrame().stabilisedSize, c.stabilised);
+        const std::vector<float> stabilised = h.Output().ReadRgbaFloat();
+        float worst = 0.0f;
+        for (size_t i = 0; i < direct.size(); ++i) worst = std::max(worst, std::abs(direct[i] - stabilised[i]));
+        // The stabilised copy is 8-bit: an average of two texels may round by one step.
+        EXPECT_LE(worst, 1.5f / 255.0f);
+        h.Close();
+    }
+}
+
 TEST_F(FramePipeline, APreTargetThatCannotBeMadeSwitchesOnlyThePreOff) {
     EffectSetup setup;
     setup.text = kPassesText;
@@ -448,4 +543,27 @@ TEST_F(FramePipeline, APreTargetThatCannotBeMadeSwitchesOnlyThePreOff) {
     ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
     EXPECT_EQ(h.Fx().LastFrame().pre, Size{});
     EXPECT_NEAR(h.Output().ReadRgbaFloat()[0], 200 / 255.0, 1e-5);
+}
+
+TEST_F(FramePipeline, ProgramsReadAMissingTableAsZerosNotAsTheInput) {
+    // The main and state programs read the pre table; the pre target cannot be made.
+    EffectSetup setup;
+    setup.text =
+        "vec4 fxPre( vec2 uv ) { return vec4( uv, 0.0, 1.0 ); }\n"
+        "vec4 fxState( vec2 uv ) { return texture( preTex, uv ); }\n"
+        "void main()\n{\n\tfragColor = vec4( texture( preTex, i_uv ).rgb + texture( stateTex, i_uv ).rgb, 1.0 );\n}\n";
+    setup.pre = true;
+    setup.state = true;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    setup.preFixedWidth = maxSize + 1;
+    setup.preFixedHeight = 18;
+    PipelineHarness& h = Open(setup, Sized(32, 18));
+    h.Upload(Uniform(32, 18, 200, 100, 50, 255));
+    for (int k = 0; k < 2; ++k) ASSERT_EQ(h.Frame(k / 60.0), FF_SUCCESS);
+    ASSERT_EQ(h.Fx().LastFrame().pre, Size{});
+    const std::vector<float> out = h.Output().ReadRgbaFloat();
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[1], 0.0f);
+    EXPECT_EQ(out[2], 0.0f);
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ffgl/ffglex/FFGLFBO.h"
+#include "headless/GLContext.h"
+#include "headless/GLObjectCensus.h"
 #include "pipeline/PassTimers.h"
 #include "tests/gl/GLTestSupport.h"
 
@@ -95,6 +97,42 @@ TEST(PassTimesOn, OneLinePerThirtyFramesWithTheEightLabels) {
     glGetQueryiv(GL_TIME_ELAPSED, GL_CURRENT_QUERY, &active);
     EXPECT_EQ(active, 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(PassTimesOn, ContextsThatShareNothingEachTimeTheirOwnFrames) {
+    VRK_REQUIRE_GL();
+    vrk::headless::GLContext* first = vrk::test::TestContext();
+    ReleasePassTimers();  // whatever earlier tests made here
+    const vrk::headless::GLObjectCensus firstBefore = vrk::headless::GLObjectCensus::Take();
+    {
+        Target target;
+        testing::internal::CaptureStderr();
+        TimedFrame();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    std::string error;
+    std::unique_ptr<vrk::headless::GLContext> second = vrk::headless::GLContext::Create(&error);
+    ASSERT_TRUE(second) << error;
+    const vrk::headless::GLObjectCensus secondBefore = vrk::headless::GLObjectCensus::Take();
+    {
+        Target target;
+        for (int frame = 0; frame < 3; ++frame) TimedFrame();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "query names of the first context used in the second";
+    }
+    // The GL clean-up in each context deletes that context's names, and only those.
+    EXPECT_NE(vrk::headless::GLObjectCensus::Take().queries, secondBefore.queries);
+    ReleasePassTimers();
+    EXPECT_EQ(vrk::headless::GLObjectCensus::Take().queries, secondBefore.queries);
+    second.reset();
+    ASSERT_TRUE(first->MakeCurrent());
+    {
+        Target target;
+        TimedFrame();  // the first context's set is still there
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    ReleasePassTimers();
+    EXPECT_EQ(vrk::headless::GLObjectCensus::Take().queries, firstBefore.queries);
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

@@ -2,18 +2,40 @@
 // clock, decay factors, pre/state/history sizes and the echo slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "pipeline/FrameMath.h"
 
 using namespace pipeline;
 
-TEST(FrameMath, FieldHeightFollowsTheInitialisationViewport) {
+TEST(FrameMath, FieldSizeFollowsTheInitialisationViewport) {
     struct Case {
         uint32_t w, h;
-        int fieldH;
-    } cases[] = {{1920, 1080, 270}, {1080, 1920, 853}, {4000, 100, 16}, {0, 0, 480}, {1, 16384, 7864320}, {640, 360, 270}};
-    for (const Case& c : cases) EXPECT_EQ(FieldHeight(c.w, c.h), c.fieldH) << c.w << "x" << c.h;
+        Size field;
+    } cases[] = {
+        // Up to four times as tall as wide: 480 across with the picture's aspect, at least 16 rows.
+        {1920, 1080, {480, 270}},
+        {1080, 1920, {480, 853}},
+        {640, 360, {480, 270}},
+        {4000, 100, {480, 16}},
+        {8192, 1, {480, 16}},
+        {0, 0, {480, 480}},
+        {480, 1920, {480, 1920}},  // exactly 1:4
+        {1000, 4001, {480, 1920}}, // just beyond: the same field
+        // Taller: 1920 rows of square texels, at least 16 columns.
+        {260, 4608, {108, 1920}},
+        {64, 4096, {30, 1920}},
+        {2, 61, {63, 1920}},
+        {1, 8192, {16, 1920}},
+        {1, 16384, {16, 1920}},
+        {1, 0xFFFFFFFFu, {16, 1920}},
+        {0, 0xFFFFFFFFu, {16, 1920}},
+        {0xFFFFFFFFu, 1, {480, 16}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FieldSize(c.w, c.h), c.field) << c.w << "x" << c.h;
+    // Every shape up to 1:4 keeps 480 x round(480 h / w).
+    for (uint32_t h = 1; h <= 4 * 97; ++h) EXPECT_EQ(FieldSize(97, h), (Size{480, std::max(16, int(std::lround(480.0 * h / 97)))})) << h;
 }
 
 TEST(FrameMath, RenderScaleAndSize) {
@@ -47,6 +69,35 @@ TEST(FrameMath, RenderScaleAndSize) {
     EXPECT_EQ(RenderScale(false, 0.0f, 4000, 2400), 1.0f);
     EXPECT_NEAR(RenderScale(false, 0.0f, 4096, 2400), std::sqrt(8294400.0 / (4096.0 * 2400.0)), 1e-6);
     EXPECT_EQ(RenderSizeFor(100, 20, 0.5f).rawHeight, 10);
+}
+
+TEST(FrameMath, StabilisedSizeKeepsThePicturesResolution) {
+    struct Case {
+        const char* what;
+        uint32_t w, h, hw, hh;
+        float scale;
+        int rw, rh;
+        Size expected;
+    } cases[] = {
+        {"full scale: the texture as allocated", 3840, 2160, 4096, 4096, 1.0f, 3840, 2160, {4096, 4096}},
+        {"unpadded below full scale: the render size", 1920, 1080, 1920, 1080, 0.5f, 960, 540, {960, 540}},
+        {"padded below full scale: the picture's part at the render size", 3840, 2160, 4096, 4096, 0.5f, 1920, 1080, {2048, 2048}},
+        {"picture smaller than the render", 640, 360, 1024, 512, 0.5f, 960, 540, {1024, 512}},
+        {"no hardware size: the picture", 64, 36, 0, 0, 1.0f, 480, 270, {64, 36}},
+        {"no hardware size below full scale", 1920, 1080, 0, 0, 0.5f, 960, 540, {960, 540}},
+        {"no size at all: the render size", 0, 0, 0, 0, 1.0f, 480, 270, {480, 270}},
+        {"one axis without a hardware size", 3840, 2160, 4096, 0, 0.5f, 1920, 1080, {2048, 1080}},
+        {"no picture size", 0, 0, 512, 512, 0.5f, 240, 135, {240, 135}},
+        {"picture larger than its texture", 64, 36, 16, 8, 0.5f, 32, 18, {16, 8}},
+        {"huge hardware size", 64, 36, 1u << 30, 1u << 30, 1.0f, 64, 36, {1 << 20, 1 << 20}},
+    };
+    for (const Case& c : cases) {
+        RenderSize render;
+        render.width = c.rw;
+        render.height = c.rh;
+        render.rawHeight = c.rh;
+        EXPECT_EQ(StabilisedSize(c.w, c.h, c.hw, c.hh, c.scale, render), c.expected) << c.what;
+    }
 }
 
 TEST(FrameMath, FrameStepIsClampedAndRestartsOnBadTime) {

@@ -14,14 +14,17 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 }  // namespace
 
-TEST(ParamOption, SelectsByIntegerPartAndFallsBackToFirst) {
+// Readers round an option's value, so the selection rounds too and a value that rounds past
+// the list falls back like any other.
+TEST(ParamOption, SelectsTheNearestOptionAndFallsBackToFirst) {
     struct Case {
         float sent;
         float stored;
         size_t selected;
     } cases[] = {
-        {2.0f, 2.0f, 2}, {7.0f, 0.0f, 0},  {2.7f, 2.7f, 2}, {3.999f, 3.999f, 3}, {4.0f, 0.0f, 0},
-        {-0.5f, 0.0f, 0}, {-1.0f, 0.0f, 0}, {kNaN, 0.0f, 0}, {kInf, 0.0f, 0},     {-kInf, 0.0f, 0},
+        {2.0f, 2.0f, 2},  {7.0f, 0.0f, 0},   {2.7f, 2.7f, 3},    {1.5f, 1.5f, 2},   {0.49f, 0.49f, 0},
+        {3.4f, 3.4f, 3},  {3.5f, 0.0f, 0},   {3.999f, 0.0f, 0},  {4.0f, 0.0f, 0},   {-0.3f, 0.0f, 0},
+        {-0.7f, 0.0f, 0}, {-1.0f, 0.0f, 0},  {kNaN, 0.0f, 0},    {kInf, 0.0f, 0},   {-kInf, 0.0f, 0},
         {1e30f, 0.0f, 0}, {0.0f, 0.0f, 0},
     };
     auto option = ParamOption::Create("Mode", {"A", "B", "C", "D"}, 1);

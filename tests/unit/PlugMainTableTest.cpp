@@ -134,7 +134,8 @@ TEST(PlugMainBadInput, EveryCodeGetsItsDefinedAnswer) {
     } cases[] = {
         {"name, bad index", FF_GET_PARAMETER_NAME, U32(99), nullptr, true, 0},
         {"name, huge index", FF_GET_PARAMETER_NAME, U32(0xFFFFFFFF), nullptr, true, 0},
-        {"default, bad index", FF_GET_PARAMETER_DEFAULT, U32(11), nullptr, false, FF_FAIL},
+        {"default, bad index: float 0, not NaN", FF_GET_PARAMETER_DEFAULT, U32(11), nullptr, false, 0},
+        {"default, huge index", FF_GET_PARAMETER_DEFAULT, U32(0xFFFFFFFF), nullptr, false, 0},
         {"type, bad index", FF_GET_PARAMETER_TYPE, U32(11), nullptr, false, FF_FAIL},
         {"element count, bad index", FF_GET_NUM_PARAMETER_ELEMENTS, U32(11), nullptr, false, FF_FAIL},
         {"visibility, bad index", FF_GET_PARAM_VISIBILITY, U32(11), nullptr, false, FF_FAIL},
