@@ -1,10 +1,12 @@
 // The lightning's main pass alone, as shipped (per-frame constants from the pre table, pieces
-// out of reach skipped) against the former pass (tests/gl/reference_passes), on the same
-// inputs: a frame of the built-in clip, one pre pass drawn beforehand, at 1280 x 720 and
-// 1920 x 1080, with default parameters and with the heaviest realistic setting. Compare the
-// pairs of one run as a ratio. Each iteration ends with glFinish, after a first draw that lets
-// the renderer compile its variant. On a loaded machine run it with LP_NUM_THREADS=0: llvmpipe
-// then shades on the calling thread, and the CPU column is the pass's own work.
+// out of reach skipped, and the program a frame at those settings draws with: without the 3D
+// relief while Studio_3D is off) against the former pass (tests/gl/reference_passes, relief
+// compiled in), on the same inputs: a frame of the built-in clip, one pre pass drawn
+// beforehand, at 1280 x 720 and 1920 x 1080, with default parameters and with the heaviest
+// realistic setting. Compare the pairs of one run as a ratio. Each iteration ends with glFinish,
+// after a first draw that lets the renderer compile its variant. On a loaded machine run it
+// with LP_NUM_THREADS=0: llvmpipe then shades on the calling thread, and the CPU column is the
+// pass's own work.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchContext.h"
@@ -81,7 +83,9 @@ void BM_LightningMain(benchmark::State& state, bool reference, Setting setting) 
     BlobFX& fx = *made;
     Apply(fx, setting);
     ffglex::FFGLShader main, pre;
-    if (!main.Compile(vrk::glsl::effect_vertex, fx.BuildFragmentSource(fx.GetFragmentCode())) ||
+    const bool reliefFree = !reference && !fx.ReliefOn();
+    const std::string& mainCode = reliefFree ? fx.ReliefFreeSource() : fx.GetFragmentCode();
+    if (!main.Compile(vrk::glsl::effect_vertex, fx.BuildFragmentSource(mainCode)) ||
         !pre.Compile(vrk::glsl::effect_vertex, fx.BuildFragmentSource(fx.PreSource())))
         return state.SkipWithError("a program did not build");
     ffglex::FFGLFBO target, table;

@@ -39,7 +39,7 @@ void BlobFX::OnFieldsReady() {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(previousPack));
 }
 
-void BlobFX::OnMainUniforms() {
+void BlobFX::OnMainUniforms(ffglex::FFGLShader& program) {
     float boxes[BlobTracker::kMaxTracks][4] = {};
     float info[BlobTracker::kMaxTracks][4] = {};
     const auto& tracks = tracker_.Tracks();
@@ -52,9 +52,9 @@ void BlobFX::OnMainUniforms() {
         info[i][3] = tracks[i].age;
     }
     // A program without these uniforms gets -1 and the upload is skipped.
-    if (GLint l = shader.FindUniform("blobBox"); l >= 0) glUniform4fv(l, GLsizei(BlobTracker::kMaxTracks), &boxes[0][0]);
-    if (GLint l = shader.FindUniform("blobInfo"); l >= 0) glUniform4fv(l, GLsizei(BlobTracker::kMaxTracks), &info[0][0]);
-    if (GLint l = shader.FindUniform("blobCount"); l >= 0) glUniform1i(l, GLint(count));
+    if (GLint l = program.FindUniform("blobBox"); l >= 0) glUniform4fv(l, GLsizei(BlobTracker::kMaxTracks), &boxes[0][0]);
+    if (GLint l = program.FindUniform("blobInfo"); l >= 0) glUniform4fv(l, GLsizei(BlobTracker::kMaxTracks), &info[0][0]);
+    if (GLint l = program.FindUniform("blobCount"); l >= 0) glUniform1i(l, GLint(count));
 }
 
 void BlobFX::ReleaseGL() {

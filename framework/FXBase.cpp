@@ -45,6 +45,10 @@ void FXBase::SetupEffect(const std::string& effectText, bool make3D, int32_t aut
     flags.motionReveal = frameworkMotionParams_;
     flags.brand = brand_;
     SetFragmentShader(AssembleMainSource(effectText, flags));
+    if (make3D) {
+        flags.make3D = false;
+        reliefFreeSource_ = AssembleMainSource(effectText, flags);
+    }
     if (pre_.on) preSource_ = AssemblePreSource(effectText);
     if (state_.on) stateSource_ = AssembleStateSource(effectText);
 }
@@ -78,6 +82,9 @@ FFUInt32 FXBase::BuildPrograms() {
     // In the order of the framework's program table; the state and pre programs get the same
     // header, parameter uniforms and vertex stage as the main program. The reveal and blit
     // programs are built by the first frame that needs them.
+    // The relief-free main gives the same picture as the full one, which stays the fallback:
+    // a failure to build it fails nothing.
+    if (!reliefFreeSource_.empty()) reliefFreeMain_.Compile(VertexShaderCode(), BuildFragmentSource(reliefFreeSource_));
     if (!maskPasses_.BuildMask() || !maskPasses_.BuildBlur()) return FF_FAIL;
     if (motionAnalysis_ && !motionPass_.Build()) return FF_FAIL;
     if (state_.on && !stateProgram_.Compile(VertexShaderCode(), BuildFragmentSource(stateSource_))) return FF_FAIL;
@@ -90,7 +97,13 @@ FFUInt32 FXBase::BuildPrograms() {
     return FF_SUCCESS;
 }
 
+// The wrapper's comparison as it is written, so every value it sends one way goes here too.
+bool FXBase::ReliefOn() const { return ParamValue("Studio_3D", 0.0f) > 0.001f; }
+
+ffglex::FFGLShader& FXBase::FrameProgram() { return DrawsReliefFree() ? reliefFreeMain_ : shader; }
+
 void FXBase::ReleaseGL() {
+    reliefFreeMain_.FreeGLResources();
     stateProgram_.FreeGLResources();
     preProgram_.FreeGLResources();
     maskPasses_.Release();

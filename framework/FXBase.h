@@ -36,7 +36,8 @@ public:
     void Clean() final { ReleaseGL(); }
 
     // Hooks for effect layers; empty here.
-    virtual void OnMainUniforms() {}
+    // `program` is the main program in use this frame (the full or the relief-free one).
+    virtual void OnMainUniforms(ffglex::FFGLShader& program) {}
     virtual void OnMainDrawn() {}
     virtual void OnFieldsReady() {}
     virtual void OnBrandBegin(GLuint program) {}
@@ -56,6 +57,13 @@ public:
     const HistorySettings& History() const { return history_; }
     const std::string& PreSource() const { return preSource_; }
     const std::string& StateSource() const { return stateSource_; }
+    // The main program source with the 3D relief compiled out; empty without the make-3D flag.
+    const std::string& ReliefFreeSource() const { return reliefFreeSource_; }
+    // Studio_3D passes the wrapper's own test for the relief (> 0.001; a NaN fails it).
+    bool ReliefOn() const;
+    // True when this frame's main pass draws with the relief-free program: it is built and
+    // the relief is off.
+    bool DrawsReliefFree() const { return reliefFreeMain_.IsReady() && !ReliefOn(); }
 
     // The value of a parameter by exact name, or `fallback` when the instance has none or
     // holds a value no host should send (NaN, infinity): it would poison the fields' and the
@@ -96,6 +104,7 @@ protected:
 
     FFUInt32 BuildPrograms();
     FFUInt32 RenderFrame(ProcessOpenGLStruct* frame);
+    ffglex::FFGLShader& FrameProgram() override;
 
     // Puts the standard and parameter uniforms of this frame on another program that is
     // current (the pre and state passes see what the main program sees).
@@ -129,7 +138,11 @@ private:
     bool genericInertia_ = false;
     std::string preSource_;
     std::string stateSource_;
+    std::string reliefFreeSource_;
 
+    // A software renderer runs a uniform branch's body for every pixel, so the relief costs
+    // even at Studio_3D 0; while it is off the main pass draws with this variant instead.
+    ffglex::FFGLShader reliefFreeMain_;
     ffglex::FFGLShader preProgram_;
     ffglex::FFGLShader stateProgram_;
 

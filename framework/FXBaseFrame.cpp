@@ -286,21 +286,22 @@ void FXBase::RunState(const FrameInputs& f, GLuint working) {
 }
 
 void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* target) {
-    glUseProgram(shader.GetGLID());
-    BindEffectInputs(shader, f, working);
-    if (target) shader.Set("resolution", float(target->GetWidth()), float(target->GetHeight()));
+    ffglex::FFGLShader& program = FrameProgram();  // the one the frame's uniforms went to
+    glUseProgram(program.GetGLID());
+    BindEffectInputs(program, f, working);
+    if (target) program.Set("resolution", float(target->GetWidth()), float(target->GetHeight()));
     if (genericInertia_) {
         if (f.bigOutput && fields_.inertia.IsReady()) {
-            shader.Set("inertiaField", int(kUnitInertia));
-            shader.Set("fxInertiaPre", 1.0f);
+            program.Set("inertiaField", int(kUnitInertia));
+            program.Set("fxInertiaPre", 1.0f);
             BindUnit(kUnitInertia, fields_.inertia.GetTextureID());
         } else {
-            shader.Set("fxInertiaPre", 0.0f);
+            program.Set("fxInertiaPre", 0.0f);
         }
     }
     if (frameworkMotionParams_) {
         if (const GLuint reveal = stabilisation_.Reveal().LatestTexture()) {
-            shader.Set("revealField", int(kUnitReveal));
+            program.Set("revealField", int(kUnitReveal));
             BindUnit(kUnitReveal, reveal);
         }
     }
@@ -308,27 +309,27 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
         const int n = history_.count;
         for (int i = 0; i < 4; ++i) {
             const int slot = EchoSlot(i, historyCapture_.WriteIndex(), n);
-            shader.Set(kEchoNames[i], int(kUnitEcho0 + i));
+            program.Set(kEchoNames[i], int(kUnitEcho0 + i));
             BindUnit(kUnitEcho0 + GLuint(i), historyCapture_.Texture(slot));
             report_.echoSlots[i] = slot;
             report_.echoAge[i] = historyCapture_.Age(slot, f.now);
         }
-        shader.Set("echoAge", report_.echoAge[0], report_.echoAge[1], report_.echoAge[2], report_.echoAge[3]);
-        shader.Set("echoCount", n);
+        program.Set("echoAge", report_.echoAge[0], report_.echoAge[1], report_.echoAge[2], report_.echoAge[3]);
+        program.Set("echoCount", n);
     }
     if (state_.on && stateMemory_.Pair().Exists()) {
         const Size size = stateMemory_.RecordedSize();
-        shader.Set("stateTex", int(kUnitState));
-        shader.Set("stateTexel", 1.0f / float(size.width), 1.0f / float(size.height));
-        shader.Set("stateDt", stateMemory_.Dt());
+        program.Set("stateTex", int(kUnitState));
+        program.Set("stateTexel", 1.0f / float(size.width), 1.0f / float(size.height));
+        program.Set("stateDt", stateMemory_.Dt());
         BindUnit(kUnitState, stateMemory_.Pair().Latest().GetTextureID());
     }
-    BindPreOutput(shader);
+    BindPreOutput(program);
     glActiveTexture(GL_TEXTURE0);
 
     auto draw = [&] {
-        if (brand_) OnBrandBegin(shader.GetGLID());
-        OnMainUniforms();
+        if (brand_) OnBrandBegin(program.GetGLID());
+        OnMainUniforms(program);
         quad.Draw();
         OnMainDrawn();
         if (brand_) OnBrandEnd();

@@ -8,7 +8,7 @@
 
 struct MainAssemblyFlags {
     bool genericInertia = false;   // the effect names neither "bodyVel" nor "inertia"
-    bool make3D = false;           // Studio_3D exists
+    bool make3D = false;           // the 3D relief is compiled in (Studio_3D exists)
     bool motionReveal = false;     // the framework declared its own motion parameters
     bool brand = false;
 };

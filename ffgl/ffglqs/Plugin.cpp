@@ -80,9 +80,10 @@ void Plugin::UploadDefaultUniforms(ffglex::FFGLShader& program) {
 FFUInt32 Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     clock_.Step(GetHostTime());
     if (!shader.IsReady()) return FF_FAIL;
-    ffglex::ScopedShaderBinding bindProgram(shader.GetGLID());
-    UploadDefaultUniforms(shader);
-    UploadParamUniforms(shader, params_);
+    ffglex::FFGLShader& program = FrameProgram();
+    ffglex::ScopedShaderBinding bindProgram(program.GetGLID());
+    UploadDefaultUniforms(program);
+    UploadParamUniforms(program, params_);
     Update();
     // No trigger parameters exist, so nothing is reset after the render.
     return Render(frame);

@@ -57,6 +57,9 @@ protected:
 
     // The standard uniforms of this frame on the given (current) program.
     void UploadDefaultUniforms(ffglex::FFGLShader& program);
+    // The main program this frame draws with, chosen once the parameters of the frame are
+    // set; a plugin that builds variants of its main program picks one here.
+    virtual ffglex::FFGLShader& FrameProgram() { return shader; }
 
     ffglex::FFGLShader shader;
     ffglex::FFGLScreenQuad quad;

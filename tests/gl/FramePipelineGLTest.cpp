@@ -530,6 +530,32 @@ TEST_F(FramePipeline, TheStabilisedInputKeepsThePicturesStructure) {
     }
 }
 
+// The relief-free main program is an extra: when it does not build, the instance still runs
+// and the full program draws with the relief off, to the same picture.
+TEST_F(FramePipeline, TheFullMainDrawsWhenTheReliefFreeOneDoesNotBuild) {
+    const std::string passThrough = kPassThroughText;
+    struct Case {
+        const char* what;
+        std::string text;
+        bool reliefFree;
+    } cases[] = {
+        {"relief-free main builds", passThrough, true},
+        {"relief-free main fails", "#if !FX_MAKE_3D\nnot glsl\n#endif\n" + passThrough, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EffectSetup setup;
+        setup.text = c.text;
+        setup.make3D = true;
+        PipelineHarness& h = Open(setup, Sized(32, 18));
+        h.Upload(Uniform(32, 18, 200, 100, 50, 255));
+        ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
+        EXPECT_EQ(h.Fx().DrawsReliefFree(), c.reliefFree);
+        EXPECT_NEAR(h.Output().ReadRgbaFloat()[0], 200 / 255.0, 1e-5);
+        h.Close();
+    }
+}
+
 TEST_F(FramePipeline, APreTargetThatCannotBeMadeSwitchesOnlyThePreOff) {
     EffectSetup setup;
     setup.text = kPassesText;

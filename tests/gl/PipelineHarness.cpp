@@ -15,7 +15,7 @@ PipelineEffect::PipelineEffect(const EffectSetup& s) {
     if (s.history > 0) EnableHistory(s.history);
     if (s.ownMotionSens) AddParam(ffglqs::ParamRange::Create("Motion_Sens", 0.6f, {0.0f, 1.0f}));
     if (s.delayParam) AddParam(ffglqs::ParamRange::Create("Delay", 0.1f, {0.0f, 1.0f}));
-    SetupEffect(s.text, false, 0, 0);
+    SetupEffect(s.text, s.make3D, 0, 0);
 }
 
 bool PipelineEffect::Set(const std::string& name, float value) {

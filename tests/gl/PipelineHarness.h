@@ -30,6 +30,7 @@ struct EffectSetup {
     int stateRuns = 1;
     int history = 0;
     bool delayParam = false;  // declares `Delay` (seconds between history captures)
+    bool make3D = false;      // Studio_3D and the 3D relief
 };
 
 class PipelineEffect : public FXBase {

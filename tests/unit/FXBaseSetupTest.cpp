@@ -220,6 +220,22 @@ TEST(ShaderAssembly, PassSources) {
               std::string::npos);
 }
 
+// The relief-free main is the main with only the relief switch off; an effect without the
+// make-3D flag has nothing to drop and gets none.
+TEST(ShaderAssembly, ReliefFreeSourceDiffersOnlyInTheReliefSwitch) {
+    TestFXConfig config;
+    config.make3D = true;
+    TestFXEffect with3D(config);
+    std::string expected = with3D.GetFragmentCode();
+    const std::string on = "#define FX_MAKE_3D 1\n";
+    const size_t at = expected.find(on);
+    ASSERT_NE(at, std::string::npos);
+    expected.replace(at, on.size(), "#define FX_MAKE_3D 0\n");
+    EXPECT_EQ(with3D.ReliefFreeSource(), expected);
+    config.make3D = false;
+    EXPECT_TRUE(TestFXEffect(config).ReliefFreeSource().empty());
+}
+
 TEST(ShaderAssembly, SourcesFollowTheEffectsPasses) {
     TestFXConfig config;
     config.pre = true;

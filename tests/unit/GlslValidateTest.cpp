@@ -114,6 +114,7 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
         std::string source;
     } cases[] = {
         {"lightning main", lightning.BuildFragmentSource(lightning.GetFragmentCode())},
+        {"lightning main without the 3D relief", lightning.BuildFragmentSource(lightning.ReliefFreeSource())},
         {"lightning pre", lightning.BuildFragmentSource(lightning.PreSource())},
         {"former lightning main (test reference)", reference.BuildFragmentSource(reference.GetFragmentCode())},
         {"former lightning pre (test reference)", reference.BuildFragmentSource(reference.PreSource())},
