@@ -5,7 +5,10 @@
 //
 //   bench/bench_pass_costs                       the plugin built next to this benchmark
 //   VRK_PASS_BENCH_PLUGIN=/path/to/VrkLightning.so bench/bench_pass_costs
-//                                                another build of it (an older one, to compare)
+//                                                another build of it
+//   VRK_PASS_BENCH_BASELINE=/path/to/old/VrkLightning.so bench/bench_pass_costs
+//                                                each case also through an older build, run
+//                                                right before it, so the pair sees the same load
 //
 // Counters are milliseconds per frame; `ratio` is the whole frame over the host copy.
 #include <benchmark/benchmark.h>
@@ -42,9 +45,9 @@ const std::vector<std::string> kWorst = {"Bolts=6",    "Length=1.2", "Glow=1",  
                                          "Volume_3D=1", "Material=Sparks", "Debris=1"};
 const std::vector<std::string> kSparks = {"Material=Sparks", "Debris=1"};
 
-std::string PluginUnderTest() {
-    const char* path = std::getenv("VRK_PASS_BENCH_PLUGIN");
-    return path != nullptr && *path != '\0' ? std::string(path) : vrk::bench::PluginPath("VrkLightning");
+std::string EnvironmentOr(const char* name, const std::string& otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::string(value) : otherwise;
 }
 
 // Parses "passes ms: stab 1.0 fields 2.0 ..." into the eight means; false when no such line.
@@ -80,10 +83,11 @@ double HostCopyMs(HostDriver& host, uint32_t width, uint32_t height) {
     return ms / frames;
 }
 
-void BM_PassCosts(benchmark::State& state, std::pair<uint32_t, uint32_t> size, std::vector<std::string> settings) {
+void BM_PassCosts(benchmark::State& state, std::string plugin, std::pair<uint32_t, uint32_t> size,
+                  std::vector<std::string> settings) {
     if (!vrk::bench::Context()) return state.SkipWithError("no GL context");
     std::string error;
-    auto library = PluginLibrary::Load(PluginUnderTest(), &error);
+    auto library = PluginLibrary::Load(plugin, &error);
     if (!library) return state.SkipWithError(error.c_str());
     HostDriver host(library->PlugMain());
     HostSettings hostSettings;
@@ -130,11 +134,17 @@ void BM_PassCosts(benchmark::State& state, std::pair<uint32_t, uint32_t> size, s
     host.Stop();
 }
 
-void Register(const char* name, std::pair<uint32_t, uint32_t> size, const std::vector<std::string>& settings) {
-    benchmark::RegisterBenchmark(name, BM_PassCosts, size, settings)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+void Register(const std::string& name, std::pair<uint32_t, uint32_t> size, const std::vector<std::string>& settings) {
+    const std::string plugin = EnvironmentOr("VRK_PASS_BENCH_PLUGIN", vrk::bench::PluginPath("VrkLightning"));
+    const std::string baseline = EnvironmentOr("VRK_PASS_BENCH_BASELINE", "");
+    const auto add = [&](const std::string& label, const std::string& path) {
+        benchmark::RegisterBenchmark(label.c_str(), BM_PassCosts, path, size, settings)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    if (!baseline.empty()) add("baseline/" + name, baseline);
+    add(name, plugin);
 }
 
 }  // namespace
