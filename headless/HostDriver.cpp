@@ -161,15 +161,15 @@ void HostDriver::AfterCall(FFUInt32 code) {
     if (!leaks.empty()) resetWholeState_ = true;
 }
 
-void HostDriver::ProtocolFault(FFUInt32 code, const std::string& what) { Record(code, what); }
+void HostDriver::ProtocolFault(FFUInt32 code, const std::string& what) { Record(code, what, false); }
 
 void HostDriver::ProtocolNote(FFUInt32 code, const std::string& what) {
     const std::string note = FunctionCodeName(code) + ": " + what;
     if (std::find(notes_.begin(), notes_.end(), note) == notes_.end()) notes_.push_back(note);
 }
 
-void HostDriver::Record(FFUInt32 code, const std::string& what) {
-    violations_.push_back({CurrentFrame(), FunctionCodeName(code), what});
+void HostDriver::Record(FFUInt32 code, const std::string& what, bool glState) {
+    violations_.push_back({CurrentFrame(), FunctionCodeName(code), what, glState});
 }
 
 }  // namespace vrk::headless

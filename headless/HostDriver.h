@@ -97,7 +97,7 @@ private:
     void ProtocolNote(FFUInt32 code, const std::string& what) override;
 
     bool CreateHostObjects(std::string* error);
-    void Record(FFUInt32 code, const std::string& what);
+    void Record(FFUInt32 code, const std::string& what, bool glState = true);
     uint64_t CurrentFrame() const { return instance_ != nullptr ? framesProcessed_ + 1 : 0; }
 
     PluginCaller caller_;

@@ -11,6 +11,7 @@ struct StateViolation {
     uint64_t frame = 0;  // 1-based frame the call belonged to; 0 outside the frame loop
     std::string call;    // "process (17)"
     std::string what;    // "texture unit 3: texture 7 bound (expected 0)"
+    bool glState = true; // false: a broken call convention (a write past a buffer), not GL state
 
     // "frame 4, process (17): texture unit 3: texture 7 bound (expected 0)"
     std::string ToString() const {

@@ -25,9 +25,9 @@ size_t ReportViolations(const std::vector<StateViolation>& violations, std::ostr
         uint64_t firstFrame, lastFrame;
         size_t count;
     };
-    std::map<std::string, Seen> distinct;  // keyed by call and what, frame left out
+    std::map<std::string, Seen> distinct;  // keyed by kind, call and what, frame left out
     for (const StateViolation& v : violations) {
-        const std::string key = v.call + ": " + v.what;
+        const std::string key = (v.glState ? "GL state violation: " : "call convention broken: ") + v.call + ": " + v.what;
         auto [it, inserted] = distinct.try_emplace(key, Seen{distinct.size(), v.frame, v.frame, 0});
         it->second.lastFrame = v.frame;
         ++it->second.count;
@@ -35,7 +35,7 @@ size_t ReportViolations(const std::vector<StateViolation>& violations, std::ostr
     std::vector<std::pair<const std::string*, const Seen*>> ordered(distinct.size());
     for (const auto& [key, seen] : distinct) ordered[seen.order] = {&key, &seen};
     for (const auto& [key, seen] : ordered) {
-        err << "GL state violation: " << *key;
+        err << *key;
         if (seen->count > 1) err << " (" << seen->count << " times";
         if (seen->count > 1 && seen->firstFrame > 0)
             err << ", frames " << seen->firstFrame << ".." << seen->lastFrame;

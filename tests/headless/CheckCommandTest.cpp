@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"Faulty",
                                 VRK_FAKE_PLUGIN_FAULTY,
                                 {"plugin refused to instantiate at 32x16 (code 18 failed)",
-                                 "GL state violation: display name (51): wrote past maxToWrite"}}),
+                                 "call convention broken: display name (51): wrote past maxToWrite"}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CheckCommandTest, MissingLibraryIsOneLine) {

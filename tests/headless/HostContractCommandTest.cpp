@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ok    name \"Vrk Long Strings\"",
                    "  note: display name (51): text for #1 fills all 256 bytes without a terminating zero"}},
         CheckCase{"WritesPastMaxToWrite", VRK_PLUGIN_VRKSTRINGOVERRUN, false, 1,
-                  {"FAIL  GL state violation: display name (51): wrote past maxToWrite (256 bytes) for #1"}}),
+                  {"FAIL  call convention broken: display name (51): wrote past maxToWrite (256 bytes) for #1"}}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 // The plugin this project ships conforms to both, and short cycles keep it quick.
