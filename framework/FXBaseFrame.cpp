@@ -174,6 +174,8 @@ GLuint FXBase::RunStabilisation(const FrameInputs& f, float amin, bool reveal) {
     const Size size = StabilisedSize(f.width, f.height, f.hardwareWidth, f.hardwareHeight, f.scale, f.render);
     in.width = size.width;
     in.height = size.height;
+    in.maxU = f.maxU;
+    in.maxV = f.maxV;
     in.amin = amin;
     in.reveal = reveal;
     if (reveal) {

@@ -121,4 +121,9 @@ int EchoSlot(int i, int writeIndex, int count) {
     return ((writeIndex - 1 - j) % count + count) % count;
 }
 
+int DrawnSide(float maxUV, int side) {
+    if (!(maxUV > 0.0f) || maxUV >= 1.0f) return side;
+    return std::min(side, int(std::ceil(double(maxUV) * side)) + 1);
+}
+
 }  // namespace pipeline

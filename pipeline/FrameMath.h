@@ -74,4 +74,9 @@ Size ViewportFractionSize(int viewportWidth, int viewportHeight, float scale);
 // History target shown as echo i (0 newest) after the write index moved to writeIndex.
 int EchoSlot(int i, int writeIndex, int count);
 
+// Texels of one side of the stabilised texture worth drawing: the picture's part (maxUV of the
+// side) and the one past it that bilinear reads at the picture's far edge blend in; the whole
+// side when maxUV is 1 or makes no sense.
+int DrawnSide(float maxUV, int side);
+
 }  // namespace pipeline

@@ -1,6 +1,7 @@
 #include "pipeline/Stabilisation.h"
 
 #include "glsl/pass_stabilise.h"
+#include "pipeline/FrameMath.h"
 #include "pipeline/PassSupport.h"
 
 namespace pipeline {
@@ -42,6 +43,11 @@ GLuint StabilisationStage::Run(const ffglex::FFGLScreenQuad& quad, const Stabili
 
     {
         TargetScope scope(pair_.Next());
+        // Only the picture's part, and the one texel past it that bilinear reads at its far
+        // edge blend in: a padded host texture (1920 x 1080 in 2048 x 2048) would otherwise
+        // cost twice the pixels, none of which any pass reads. A scissor, not a smaller
+        // viewport, so every texel drawn gets exactly the coordinates it had.
+        ffglex::ScopedScissor picturePart(0, 0, DrawnSide(in.maxU, width_), DrawnSide(in.maxV, height_));
         ffglex::ScopedShaderBinding program(program_.GetGLID());
         program_.Set("inputTexture", int(kUnitInput));
         program_.Set("prevTex", int(kUnitMask));

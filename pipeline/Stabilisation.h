@@ -12,6 +12,9 @@ namespace pipeline {
 struct StabilisationInputs {
     GLuint input = 0;  // the host's input texture
     int width = 1, height = 1;  // the stabilised size (StabilisedSize)
+    // The part of the texture that holds the picture (the host texture's maxUV, which the
+    // stabilised copy keeps): later passes read no further.
+    float maxU = 1.0f, maxV = 1.0f;
     float amin = 1.0f;
     bool reveal = false;  // the motion reveal is active this frame
     float revealThr = 0.074f;

@@ -101,4 +101,25 @@ private:
     GLint previous_[4] = {0, 0, 0, 0};
 };
 
+// Limits drawing to a rectangle with the scissor test, and puts the previous test and box
+// back on exit.
+class ScopedScissor {
+public:
+    ScopedScissor(GLint x, GLint y, GLsizei w, GLsizei h) : wasOn_(glIsEnabled(GL_SCISSOR_TEST)) {
+        glGetIntegerv(GL_SCISSOR_BOX, previous_);
+        glScissor(x, y, w, h);
+        glEnable(GL_SCISSOR_TEST);
+    }
+    ~ScopedScissor() {
+        glScissor(previous_[0], previous_[1], previous_[2], previous_[3]);
+        if (!wasOn_) glDisable(GL_SCISSOR_TEST);
+    }
+    ScopedScissor(const ScopedScissor&) = delete;
+    ScopedScissor& operator=(const ScopedScissor&) = delete;
+
+private:
+    GLboolean wasOn_ = GL_FALSE;
+    GLint previous_[4] = {0, 0, 0, 0};
+};
+
 }  // namespace ffglex

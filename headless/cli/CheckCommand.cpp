@@ -25,6 +25,7 @@ namespace {
 
 constexpr uint32_t kDefaultCycles = 100;
 constexpr uint32_t kWarmUpCycles = 3;  // first-use allocations in the driver and the plugin stay out
+constexpr uint32_t kMemoryJudgedCycles = 20;  // fewer show no trend in memory
 // Drivers and allocators keep caches that fill during the first cycles and free in bursts; a
 // leak grows steadily. So growth counts only when each of the last two quarters of the cycles adds
 // more than this (about 40 KB a cycle at the default 100 cycles).
@@ -343,13 +344,15 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err, Term
                 glFinish();
                 return Memory{ResidentBytes(), HeapInUseBytes()};
             };
-            // Measured at the start and after each quarter of the cycles; fewer than 4 have no quarters.
+            // Measured at the start and after each quarter of the cycles. Fewer cycles than
+            // kMemoryJudgedCycles are no trend: a driver still fills its caches in the first
+            // few, by megabytes (seen on llvmpipe at 6 cycles).
             std::vector<Memory> quarters{measure()};
             const GLObjectCensus objectsBefore = GLObjectCensus::Take();
             for (uint32_t k = 0; k < cycles; ++k) {
                 cyclesOk = cycle(k) && cyclesOk;
                 const uint64_t nextQuarterEnd = uint64_t{cycles} * quarters.size() / 4;
-                if (cycles >= 4 && quarters.size() < 5 && k + 1 == nextQuarterEnd) quarters.push_back(measure());
+                if (cycles >= kMemoryJudgedCycles && quarters.size() < 5 && k + 1 == nextQuarterEnd) quarters.push_back(measure());
             }
             const GLObjectCensus objectsAfter = GLObjectCensus::Take();
             progress.Finish();
@@ -364,7 +367,7 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err, Term
                     return;
                 }
                 if (quarters.size() < 5) {
-                    report.Note(std::string(what) + ": not judged, too few cycles for quarters");
+                    report.Note(std::string(what) + ": not judged below " + std::to_string(kMemoryJudgedCycles) + " cycles");
                     return;
                 }
                 std::string text = std::string(what) + ": ";

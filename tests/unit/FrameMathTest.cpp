@@ -100,6 +100,18 @@ TEST(FrameMath, StabilisedSizeKeepsThePicturesResolution) {
     }
 }
 
+TEST(FrameMath, StabilisationDrawsThePicturesPartAndOneTexelMore) {
+    struct Case {
+        float maxUV;
+        int side, drawn;
+    } cases[] = {
+        {1920.0f / 2048.0f, 2048, 1921}, {1080.0f / 2048.0f, 2048, 1081}, {1.0f, 1080, 1080},
+        {0.999f, 1000, 1000},              {1.5f, 64, 64},                 {0.0f, 64, 64},
+        {-0.5f, 64, 64},                   {std::nanf(""), 64, 64},        {1.0f / 4096.0f, 4096, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DrawnSide(c.maxUV, c.side), c.drawn) << c.maxUV << " of " << c.side;
+}
+
 TEST(FrameMath, FrameStepIsClampedAndRestartsOnBadTime) {
     FrameStep step;
     struct Case {
