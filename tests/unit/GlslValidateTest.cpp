@@ -132,7 +132,8 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
     }
 }
 
-TEST(GlslValidate, PhysicsPassProgramsAreValidGlsl) {
+// The pipeline's and the debris layer's own programs, which are complete texts.
+TEST(GlslValidate, PassProgramsAreValidGlsl) {
     const std::string validator = VRK_GLSLANG_VALIDATOR;
     std::error_code error;
     if (validator.empty() || !fs::exists(validator, error)) GTEST_SKIP() << "glslangValidator was not found at configure time";
@@ -143,23 +144,6 @@ TEST(GlslValidate, PhysicsPassProgramsAreValidGlsl) {
     } cases[] = {
         {"flow derivatives", vrk::glsl::pass_flow_derivatives},
         {"physics", vrk::glsl::pass_physics},
-    };
-    for (const Case& c : cases) {
-        const Outcome outcome = Validate(validator, c.source);
-        ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
-        EXPECT_TRUE(outcome.valid) << c.what << ":\n" << outcome.output;
-    }
-}
-
-TEST(GlslValidate, DebrisProgramsAreValidGlsl) {
-    const std::string validator = VRK_GLSLANG_VALIDATOR;
-    std::error_code error;
-    if (validator.empty() || !fs::exists(validator, error)) GTEST_SKIP() << "glslangValidator was not found at configure time";
-
-    struct Case {
-        const char* what;
-        const char* source;
-    } cases[] = {
         {"debris simulation", vrk::glsl::debris_sim},
         {"debris atlas", vrk::glsl::debris_atlas},
         {"debris tile masks", vrk::glsl::debris_bin},
