@@ -556,14 +556,19 @@ TEST_F(FramePipeline, TheFullMainDrawsWhenTheReliefFreeOneDoesNotBuild) {
     }
 }
 
-TEST_F(FramePipeline, APreTargetThatCannotBeMadeSwitchesOnlyThePreOff) {
-    EffectSetup setup;
-    setup.text = kPassesText;
-    setup.pre = true;
+// A fixed pre size one texel past the GL limit: the pre target is refused every frame.
+static void AskForAPreTargetThatCannotBeMade(EffectSetup& setup) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     setup.preFixedWidth = maxSize + 1;
     setup.preFixedHeight = 18;
+}
+
+TEST_F(FramePipeline, APreTargetThatCannotBeMadeSwitchesOnlyThePreOff) {
+    EffectSetup setup;
+    setup.text = kPassesText;
+    setup.pre = true;
+    AskForAPreTargetThatCannotBeMade(setup);
     PipelineHarness& h = Open(setup, Sized(32, 18));
     h.Upload(Uniform(32, 18, 200, 100, 50, 255));
     ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
@@ -580,10 +585,7 @@ TEST_F(FramePipeline, ProgramsReadAMissingTableAsZerosNotAsTheInput) {
         "void main()\n{\n\tfragColor = vec4( texture( preTex, i_uv ).rgb + texture( stateTex, i_uv ).rgb, 1.0 );\n}\n";
     setup.pre = true;
     setup.state = true;
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    setup.preFixedWidth = maxSize + 1;
-    setup.preFixedHeight = 18;
+    AskForAPreTargetThatCannotBeMade(setup);
     PipelineHarness& h = Open(setup, Sized(32, 18));
     h.Upload(Uniform(32, 18, 200, 100, 50, 255));
     for (int k = 0; k < 2; ++k) ASSERT_EQ(h.Frame(k / 60.0), FF_SUCCESS);
