@@ -36,8 +36,10 @@ public:
     void Clean() final { ReleaseGL(); }
 
     // Hooks for effect layers; empty here.
-    // `program` is the main program in use this frame (the full or the relief-free one).
-    virtual void OnMainUniforms(ffglex::FFGLShader& program) {}
+    // The layer's uniforms for an effect program about to draw: the pre, state and main
+    // programs (the main one in use this frame) all get them, so every pass of a frame sees
+    // the same values.
+    virtual void OnEffectUniforms(ffglex::FFGLShader& program) {}
     virtual void OnMainDrawn() {}
     virtual void OnFieldsReady() {}
     virtual void OnBrandBegin(GLuint program) {}

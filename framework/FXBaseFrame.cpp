@@ -256,6 +256,7 @@ void FXBase::RunPre(const FrameInputs& f, GLuint working) {
         ffglex::ScopedShaderBinding program(preProgram_.GetGLID());
         UploadFrameUniforms(preProgram_);
         preProgram_.Set("resolution", float(f.render.width), float(f.render.height));
+        OnEffectUniforms(preProgram_);
         BindEffectInputs(preProgram_, f, working);
         quad.Draw();
     }
@@ -270,6 +271,7 @@ void FXBase::RunState(const FrameInputs& f, GLuint working) {
         ffglex::ScopedShaderBinding program(stateProgram_.GetGLID());
         UploadFrameUniforms(stateProgram_);
         stateProgram_.Set("resolution", float(f.viewport[2]), float(f.viewport[3]));
+        OnEffectUniforms(stateProgram_);
         BindEffectInputs(stateProgram_, f, working);
         BindPreOutput(stateProgram_);
         stateProgram_.Set("stateTex", int(kUnitState));
@@ -331,7 +333,7 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
 
     auto draw = [&] {
         if (brand_) OnBrandBegin(program.GetGLID());
-        OnMainUniforms(program);
+        OnEffectUniforms(program);
         quad.Draw();
         OnMainDrawn();
         if (brand_) OnBrandEnd();

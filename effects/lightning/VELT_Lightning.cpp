@@ -3,15 +3,13 @@
 #include "glsl/lightning.h"
 
 namespace {
-constexpr int32_t kJagTableWidth = 512;  // points along each bolt piece
-constexpr int32_t kJagTableHeight = 19;  // 6 bolts x (trunk + 2 branches), then the bolt constants
 constexpr int32_t kAutoDebrisSparks = 7;
 constexpr int32_t kScopePersonByAlpha = 0;
 }  // namespace
 
 VELT_Lightning::VELT_Lightning() {
     EnableMotionAnalysis();
-    EnablePre(0.5f, 1036800.0, kJagTableWidth, kJagTableHeight);
+    EnablePre(0.5f, 1036800.0, kTableWidth, kTableHeight);
 
     // The order here is the order the host lists them in.
     using ffglqs::ParamOption;

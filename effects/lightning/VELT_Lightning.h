@@ -8,5 +8,10 @@
 
 class VELT_Lightning : public BlobFX {
 public:
+    // The pre table: 512 points along each bolt piece; 18 jag rows (6 bolts x trunk and two
+    // branches), the bolt constants, then 18 rows of per-tile piece lists.
+    static constexpr int32_t kTableWidth = 512;
+    static constexpr int32_t kTableHeight = 37;
+
     VELT_Lightning();
 };

@@ -118,14 +118,21 @@ float boltJag( float tt, float seed )
 }
 
 
-// The pre table, 512 x 19, computed once per frame so that no pixel repeats per-frame work.
+// The pre table, 512 x 37, computed once per frame so that no pixel repeats per-frame work.
 // Rows 0 to 17, row 3 * bolt + piece (0 trunk, 1 and 2 the branches): texel c holds the jag at
 // c / 511 in r, b and a, and the jag at ( c + 1 ) / 511 in g, so a pixel gets both ends of its
 // interval in one fetch. Row 18: texel r holds piece r's direction and its bolt's trunk
-// direction; texel 18 the flash.
+// direction; texel 18 the flash; texel 19 the resolution the table was made for. Rows 19 to
+// 36: for a grid of 128 x 72 tiles over the picture, four tile rows to a table row, the pieces
+// that can be the nearest one somewhere in the tile (bits 0-8 in r, 9-17 in g).
 const int kPieces = 18;
 const int kConstantsRow = 18;
 const int kFlashTexel = 18;
+const int kResolutionTexel = 19;
+const int kTileCols = 128;
+const int kTileRows = 72;
+const int kTileRowsPerRow = 4;
+const int kTileRow0 = 19;
 
 // Right bolts (odd) leave at 10 degrees, left ones at 170, +- Spread; branches +- 0.6 rad
 // around their trunk. All bolts dim together on the ticks whose flash hash is low.
@@ -133,7 +140,9 @@ vec4 pieceConstants( int c )
 {
 	if( c == kFlashTexel )
 		return vec4( hash11( flickerTick() * 3.7 ) >= 0.3 ? 1.0 : 0.55, 0.0, 0.0, 0.0 );
-	if( c > kFlashTexel )
+	if( c == kResolutionTexel )
+		return vec4( resolution, 0.0, 0.0 );
+	if( c > kResolutionTexel )
 		return vec4( 0.0 );
 	int bolt = c / 3;
 	int piece = c - 3 * bolt;
@@ -147,10 +156,116 @@ vec4 pieceConstants( int c )
 	return vec4( cos( ba ), sin( ba ), trunk );
 }
 
+// A core or glow value below 1/8192 (a 32nd of an 8-bit step) is left out: its exponential
+// profile falls below that 9.02 profile widths (ln 8192 = 9.011) from the piece.
+const float kCutoffWidths = 9.02;
+// Largest sideways jag per unit of piece length: five octaves of noise within +-0.5 at
+// amplitudes 0.09 * ( 1 + 1/2 + 1/4 + 1/8 + 1/16 ), with a little room for rounding.
+const float kJagBound = 0.5 * 0.09 * 1.9375 * 1.001;
+// What boltD adds to the distance from the jagged line at most: the tip's thinning and the
+// branches' offset.
+const float kDistanceExtras = 0.002 + 0.01 + 0.0015;
+
+struct Piece
+{
+	vec2 o;   // start
+	vec2 dir; // unit direction
+	float Ln; // length
+};
+
+// The bolts leave oL (even bolts) and oR (odd): the Origin point, or the first track's
+// sides, 62 % of the way up its box.
+void boltOrigins( out vec2 oL, out vec2 oR )
+{
+	oL = vec2( Origin_X * ASPECT(), Origin_Y );
+	oR = oL;
+	if( int( Origin + 0.5 ) == 0 && blobCount > 0 )
+	{
+		vec2 lo = toP( blobBox[ 0 ].xy );
+		vec2 hi = toP( blobBox[ 0 ].zw );
+		float y = lo.y + 0.62 * ( hi.y - lo.y );
+		oL = vec2( lo.x, y );
+		oR = vec2( hi.x, y );
+	}
+}
+
+// Piece r from its constants k (pieceConstants): a trunk of Length, or a branch of 0.4 Length
+// from the trunk's straight axis at 30 % or 60 % of its length.
+Piece pieceFrom( vec4 k, int r, vec2 oL, vec2 oR )
+{
+	int bolt = r / 3;
+	int piece = r - 3 * bolt;
+	vec2 o = ( bolt % 2 ) == 1 ? oR : oL;
+	if( piece == 0 )
+		return Piece( o, k.xy, Length );
+	return Piece( o + k.zw * Length * ( piece == 1 ? 0.3 : 0.6 ), k.xy, 0.4 * Length );
+}
+
+Piece pieceAt( int r, vec2 oL, vec2 oR )
+{
+	return pieceFrom( texelFetch( preTex, ivec2( r, kConstantsRow ), 0 ), r, oL, oR );
+}
+
+// Core and glow fall with the distance to the nearest piece; beyond this they stay below the
+// cutoff.
+float boltReach() { return max( 3.2 * PX(), 0.012 + 0.04 * Glow ) * kCutoffWidths; }
+int pieceCount() { return 3 * clamp( int( Bolts + 0.5 ), 0, 6 ); }
+
+// Bounds on boltD over all points within `radius` of P: no point of the piece is nearer than
+// the straight axis less the largest jag, none farther than the axis plus that jag and the
+// extras. Both are distances in P, so they move by at most `radius` within it.
+vec2 pieceRange( vec2 P, Piece pc, float jagPerLength, float radius )
+{
+	vec2 d = P - pc.o;
+	float t0 = dot( d, pc.dir );
+	float across = abs( dot( d, vec2( -pc.dir.y, pc.dir.x ) ) );
+	float jag = jagPerLength * abs( pc.Ln );
+	float over = t0 - clamp( t0, 0.0, pc.Ln );
+	float lo = length( vec2( max( across - jag, 0.0 ), over ) ) - radius;
+	float hi = length( vec2( across + jag, over ) ) + kDistanceExtras + radius;
+	return vec2( lo, hi );
+}
+
+// Table texel c of tile row `row`: the pieces whose lower bound over the tile is within both
+// the cutoff reach and the smallest upper bound of any piece there. The piece nearest to any
+// point of the tile is among them, so a pixel that visits only these gets the same nearest
+// distance.
+vec4 tileCandidates( int c, int row )
+{
+	int ty = ( row - kTileRow0 ) * kTileRowsPerRow + c / kTileCols;
+	int tx = c - ( c / kTileCols ) * kTileCols;
+	vec2 grid = vec2( float( kTileCols ), float( kTileRows ) );
+	vec2 halfTile = toP( 0.5 / grid );
+	vec2 centre = toP( ( vec2( float( tx ), float( ty ) ) + 0.5 ) / grid );
+	// A margin for rounding: a tenth of a pixel at 1080 lines.
+	float radius = length( halfTile ) * 1.0001 + 1e-4;
+	float jagPerLength = kJagBound * abs( Jagged );
+	vec2 oL, oR;
+	boltOrigins( oL, oR );
+	int pieces = pieceCount();
+	vec2 range[ kPieces ];
+	float best = boltReach();
+	for( int r = 0; r < pieces; r++ )
+	{
+		range[ r ] = pieceRange( centre, pieceFrom( pieceConstants( r ), r, oL, oR ), jagPerLength, radius );
+		best = min( best, range[ r ].y );
+	}
+	uint mask = 0u;
+	for( int r = 0; r < pieces; r++ )
+	{
+		// NaN bounds (parameters far out of range) keep the piece.
+		if( !( range[ r ].x > best ) )
+			mask |= 1u << uint( r );
+	}
+	return vec4( float( mask & 511u ), float( mask >> 9u ), 0.0, 0.0 );
+}
+
 vec4 fxPre( vec2 uv )
 {
 	int c = int( floor( uv.x * 512.0 ) );
-	int row = int( floor( uv.y * float( kPieces + 1 ) ) );
+	int row = int( floor( uv.y * float( kTileRow0 + kTileRows / kTileRowsPerRow ) ) );
+	if( row >= kTileRow0 )
+		return tileCandidates( c, row );
 	if( row >= kConstantsRow )
 		return pieceConstants( c );
 	int bolt = row / 3;
@@ -161,41 +276,19 @@ vec4 fxPre( vec2 uv )
 	return vec4( here, next, here, here );
 }
 
-// A core or glow value below 1/8192 (a 32nd of an 8-bit step) is left out: its exponential
-// profile falls below that 9.02 profile widths (ln 8192 = 9.011) from the piece.
-const float kCutoffWidths = 9.02;
-// Largest sideways jag per unit of piece length: five octaves of noise within +-0.5 at
-// amplitudes 0.09 * ( 1 + 1/2 + 1/4 + 1/8 + 1/16 ), with a little room for rounding.
-const float kJagBound = 0.5 * 0.09 * 1.9375 * 1.001;
-
-struct Piece
+// The pieces worth visiting at uv: its tile's candidates, or all of them where the point lies
+// off the picture (the framework's body sway moves it by up to 0.04) or the table was made at
+// another resolution.
+uint nearPieces( vec2 uv, int pieces )
 {
-	vec2 o;   // start
-	vec2 dir; // unit direction
-	float Ln; // length
-};
-
-// Piece r of the bolts leaving oL (even bolts) and oR (odd): a trunk of Length, or a branch
-// of 0.4 Length from the trunk's straight axis at 30 % or 60 % of its length.
-Piece pieceAt( int r, vec2 oL, vec2 oR )
-{
-	vec4 k = texelFetch( preTex, ivec2( r, kConstantsRow ), 0 );
-	int bolt = r / 3;
-	int piece = r - 3 * bolt;
-	vec2 o = ( bolt % 2 ) == 1 ? oR : oL;
-	if( piece == 0 )
-		return Piece( o, k.xy, Length );
-	return Piece( o + k.zw * Length * ( piece == 1 ? 0.3 : 0.6 ), k.xy, 0.4 * Length );
-}
-
-// The distance from P to a piece's straight axis, less the largest jag it can have: no
-// point of the piece is nearer.
-float pieceBound( vec2 P, Piece pc, float jagPerLength )
-{
-	vec2 d = P - pc.o;
-	float t0 = dot( d, pc.dir );
-	float across = abs( dot( d, vec2( -pc.dir.y, pc.dir.x ) ) ) - jagPerLength * abs( pc.Ln );
-	return length( vec2( max( across, 0.0 ), t0 - clamp( t0, 0.0, pc.Ln ) ) );
+	uint every = ( 1u << uint( pieces ) ) - 1u;
+	ivec2 t = clamp( ivec2( floor( uv * vec2( float( kTileCols ), float( kTileRows ) ) ) ), ivec2( 0 ),
+	                 ivec2( kTileCols - 1, kTileRows - 1 ) );
+	vec4 m = texelFetch( preTex, ivec2( t.x + kTileCols * ( t.y % kTileRowsPerRow ), kTileRow0 + t.y / kTileRowsPerRow ), 0 );
+	vec2 madeFor = texelFetch( preTex, ivec2( kResolutionTexel, kConstantsRow ), 0 ).xy;
+	bool onPicture = all( greaterThanEqual( uv, vec2( 0.0 ) ) ) && all( lessThanEqual( uv, vec2( 1.0 ) ) );
+	bool trusted = onPicture && madeFor == resolution;
+	return trusted ? ( uint( m.r ) | ( uint( m.g ) << 9u ) ) & every : every;
 }
 
 // Distance from P to jagged piece row r, with rounded caps and a tip that thins whatever the
@@ -219,33 +312,17 @@ float boltD( vec2 P, Piece pc, int row )
 void main()
 {
 	SETUP
-	vec2 oL = vec2( Origin_X * ASPECT(), Origin_Y );
-	vec2 oR = oL;
-	if( int( Origin + 0.5 ) == 0 && blobCount > 0 )
-	{
-		// The first track's sides, 62 % of the way up its box.
-		vec2 lo = toP( blobBox[ 0 ].xy );
-		vec2 hi = toP( blobBox[ 0 ].zw );
-		float y = lo.y + 0.62 * ( hi.y - lo.y );
-		oL = vec2( lo.x, y );
-		oR = vec2( hi.x, y );
-	}
+	vec2 oL, oR;
+	boltOrigins( oL, oR );
 	float coreW = 3.2 * PX();
 	float glowW = 0.012 + 0.04 * Glow;
 	// Core and glow fall with the distance to the nearest piece, so the nearest distance over
-	// all pieces serves both. Pieces that cannot come within reach of either profile are left
-	// out; the renderer runs a loop only as often as its busiest pixel needs, so the jag lookup
-	// is paid only near the bolts.
-	float reach = max( coreW, glowW ) * kCutoffWidths;
-	float jagPerLength = kJagBound * abs( Jagged );
-	int pieces = 3 * clamp( int( Bolts + 0.5 ), 0, 6 );
-	uint near = 0u;
-	for( int r = 0; r < pieces; r++ )
-	{
-		// A NaN bound (a parameter far out of range) keeps the piece.
-		if( !( pieceBound( P, pieceAt( r, oL, oR ), jagPerLength ) > reach ) )
-			near |= 1u << uint( r );
-	}
+	// all pieces serves both; the pre pass has named, per tile, the pieces that can be nearest.
+	// The renderer runs a loop only as often as its busiest pixel needs, so the jag lookup is
+	// paid only for those.
+	float reach = boltReach();
+	int pieces = pieceCount();
+	uint near = nearPieces( uv, pieces );
 	float dMin = 2.0 * reach + 1.0;
 	while( near != 0u )
 	{

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "effects/lightning/VELT_Lightning.h"
 #include "glsl/lightning.h"
 #include "glsl/lightning_reference.h"
 
@@ -49,4 +50,4 @@ ReferenceLightningEffect::ReferenceLightningEffect(const std::string& source, in
 }
 
 UnmendedGlowLightningEffect::UnmendedGlowLightningEffect()
-    : ReferenceLightningEffect(WithoutGlowMend(vrk::glsl::lightning), 19) {}
+    : ReferenceLightningEffect(WithoutGlowMend(vrk::glsl::lightning), VELT_Lightning::kTableHeight) {}
