@@ -19,6 +19,16 @@ std::string WithoutGlowMend(std::string source) {
     return source;
 }
 
+// The shipped source with the tile lists ignored: nearPieces names every piece. As above, a
+// source without that statement does not compile.
+std::string WithoutTileLists(std::string source) {
+    static constexpr std::string_view kListed = "\treturn trusted ? ( uint( m.r ) | ( uint( m.g ) << 9u ) ) & every : every;";
+    const size_t at = source.find(kListed);
+    if (at == std::string::npos) return "#error the tile lists are not where the test expects them\n";
+    source.replace(at, kListed.size(), "\treturn every;");
+    return source;
+}
+
 }  // namespace
 
 ReferenceLightningEffect::ReferenceLightningEffect() : ReferenceLightningEffect(vrk::glsl::lightning_reference, 18) {}
@@ -51,3 +61,6 @@ ReferenceLightningEffect::ReferenceLightningEffect(const std::string& source, in
 
 UnmendedGlowLightningEffect::UnmendedGlowLightningEffect()
     : ReferenceLightningEffect(WithoutGlowMend(vrk::glsl::lightning), VELT_Lightning::kTableHeight) {}
+
+AllPiecesLightningEffect::AllPiecesLightningEffect()
+    : ReferenceLightningEffect(WithoutTileLists(vrk::glsl::lightning), VELT_Lightning::kTableHeight) {}

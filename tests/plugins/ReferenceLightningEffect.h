@@ -24,3 +24,10 @@ class UnmendedGlowLightningEffect : public ReferenceLightningEffect {
 public:
     UnmendedGlowLightningEffect();
 };
+
+// The shipped lightning with every pixel visiting every piece, instead of only the pieces its
+// tile's list names.
+class AllPiecesLightningEffect : public ReferenceLightningEffect {
+public:
+    AllPiecesLightningEffect();
+};
