@@ -1,9 +1,8 @@
-// The lightning's main pass alone, as shipped (per-frame constants from the pre table, pieces
-// out of reach skipped, and the program a frame at those settings draws with: without the 3D
-// relief while Studio_3D is off) against the former pass (tests/gl/reference_passes, relief
-// compiled in), on the same inputs: a frame of the built-in clip, one pre pass drawn
-// beforehand, at 1280 x 720 and 1920 x 1080, with default parameters and with the heaviest
-// realistic setting. Compare the pairs of one run as a ratio. Each iteration ends with glFinish,
+// The lightning's main pass alone, as shipped (per-frame constants and per-tile piece lists
+// from the pre table, and the program variant a frame at those settings draws with) against
+// the former pass (tests/gl/reference_passes, every part compiled in), on the same inputs: a
+// frame of the built-in clip, one pre pass drawn beforehand, at 1280 x 720 and 1920 x 1080,
+// with default parameters and with the heaviest realistic setting. Compare the pairs of one run as a ratio. Each iteration ends with glFinish,
 // after a first draw that lets the renderer compile its variant. On a loaded machine run it
 // with LP_NUM_THREADS=0: llvmpipe then shades on the calling thread, and the CPU column is the
 // pass's own work.
@@ -83,8 +82,8 @@ void BM_LightningMain(benchmark::State& state, bool reference, Setting setting) 
     BlobFX& fx = *made;
     Apply(fx, setting);
     ffglex::FFGLShader main, pre;
-    const bool reliefFree = !reference && !fx.ReliefOn();
-    const std::string& mainCode = reliefFree ? fx.ReliefFreeSource() : fx.GetFragmentCode();
+    // The shipped effect's variant for these settings at this size (the inertia's taps).
+    const std::string& mainCode = reference ? fx.GetFragmentCode() : fx.Variants().Source(fx.VariantKey(false));
     if (!main.Compile(vrk::glsl::effect_vertex, fx.BuildFragmentSource(mainCode)) ||
         !pre.Compile(vrk::glsl::effect_vertex, fx.BuildFragmentSource(fx.PreSource())))
         return state.SkipWithError("a program did not build");

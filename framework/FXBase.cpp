@@ -44,13 +44,16 @@ void FXBase::SetupEffect(const std::string& effectText, bool make3D, int32_t aut
     flags.make3D = make3D;
     flags.motionReveal = frameworkMotionParams_;
     flags.brand = brand_;
+    flags.inertia = InertiaSource::ByUniform;
+    for (const auto& [define, param] : mainSwitches_) flags.switches.emplace_back(define, true);
     SetFragmentShader(AssembleMainSource(effectText, flags));
-    if (make3D) {
-        flags.make3D = false;
-        reliefFreeSource_ = AssembleMainSource(effectText, flags);
-    }
-    if (pre_.on) preSource_ = AssemblePreSource(effectText);
-    if (state_.on) stateSource_ = AssembleStateSource(effectText);
+    variants_.Setup(effectText, flags);
+    if (pre_.on) preSource_ = AssemblePreSource(effectText, flags.switches);
+    if (state_.on) stateSource_ = AssembleStateSource(effectText, flags.switches);
+}
+
+void FXBase::AddMainSwitch(std::string define, std::string param) {
+    mainSwitches_.emplace_back(std::move(define), std::move(param));
 }
 
 void FXBase::ApplyDisplayNames() {
@@ -82,9 +85,13 @@ FFUInt32 FXBase::BuildPrograms() {
     // In the order of the framework's program table; the state and pre programs get the same
     // header, parameter uniforms and vertex stage as the main program. The reveal and blit
     // programs are built by the first frame that needs them.
-    // The relief-free main gives the same picture as the full one, which stays the fallback:
-    // a failure to build it fails nothing.
-    if (!reliefFreeSource_.empty()) reliefFreeMain_.Compile(VertexShaderCode(), BuildFragmentSource(reliefFreeSource_));
+    // Each variant gives the picture of the general program, which stays the fallback: a
+    // failure to build one fails nothing.
+    variants_.Build([this](ffglex::FFGLShader& program, const std::string& source) {
+        if (!program.Compile(VertexShaderCode(), BuildFragmentSource(source))) return false;
+        PointSamplersAtTheirUnits(program);
+        return true;
+    });
     if (!maskPasses_.BuildMask() || !maskPasses_.BuildBlur()) return FF_FAIL;
     if (motionAnalysis_ && !motionPass_.Build()) return FF_FAIL;
     if (state_.on && !stateProgram_.Compile(VertexShaderCode(), BuildFragmentSource(stateSource_))) return FF_FAIL;
@@ -100,10 +107,31 @@ FFUInt32 FXBase::BuildPrograms() {
 // The wrapper's comparison as it is written, so every value it sends one way goes here too.
 bool FXBase::ReliefOn() const { return ParamValue("Studio_3D", 0.0f) > 0.001f; }
 
-ffglex::FFGLShader& FXBase::FrameProgram() { return DrawsReliefFree() ? reliefFreeMain_ : shader; }
+size_t FXBase::VariantKey(bool inertiaPrefiltered) const {
+    MainVariants::Choice choice;
+    choice.relief = ReliefOn();
+    choice.prefiltered = inertiaPrefiltered;
+    for (const auto& [define, param] : mainSwitches_) {
+        // The raw value, as the program's uniform gets it: only a value at most 0.001 is off.
+        const ffglqs::Param* p = FindParam(param);
+        choice.switches.push_back(!(p && p->GetValue() <= 0.001f));
+    }
+    return variants_.KeyOf(choice);
+}
+
+ffglex::FFGLShader& FXBase::VariantProgram(bool inertiaPrefiltered) {
+    ffglex::FFGLShader* variant = variants_.Built(VariantKey(inertiaPrefiltered));
+    return variant ? *variant : shader;
+}
+
+ffglex::FFGLShader& FXBase::FrameProgram() {
+    framed_ = &VariantProgram(lastPrefiltered_);
+    return *framed_;
+}
 
 void FXBase::ReleaseGL() {
-    reliefFreeMain_.FreeGLResources();
+    variants_.Release();
+    framed_ = nullptr;
     stateProgram_.FreeGLResources();
     preProgram_.FreeGLResources();
     maskPasses_.Release();

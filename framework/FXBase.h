@@ -15,6 +15,7 @@
 #include "ffgl/ffglex/FFGLShader.h"
 #include "ffgl/ffglqs/Effect.h"
 #include "framework/EffectSettings.h"
+#include "framework/MainVariants.h"
 #include "pipeline/EffectPassTargets.h"
 #include "pipeline/FieldTargets.h"
 #include "pipeline/FrameReport.h"
@@ -59,13 +60,12 @@ public:
     const HistorySettings& History() const { return history_; }
     const std::string& PreSource() const { return preSource_; }
     const std::string& StateSource() const { return stateSource_; }
-    // The main program source with the 3D relief compiled out; empty without the make-3D flag.
-    const std::string& ReliefFreeSource() const { return reliefFreeSource_; }
+    // The main program's variants (their sources; the general program is GetFragmentCode()).
+    const MainVariants& Variants() const { return variants_; }
+    // The variant a frame with these parameters draws with, given the inertia source it uses.
+    size_t VariantKey(bool inertiaPrefiltered) const;
     // Studio_3D passes the wrapper's own test for the relief (> 0.001; a NaN fails it).
     bool ReliefOn() const;
-    // True when this frame's main pass draws with the relief-free program: it is built and
-    // the relief is off.
-    bool DrawsReliefFree() const { return reliefFreeMain_.IsReady() && !ReliefOn(); }
 
     // The value of a parameter by exact name, or `fallback` when the instance has none or
     // holds a value no host should send (NaN, infinity): it would poison the fields' and the
@@ -99,6 +99,11 @@ protected:
     void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int32_t fixedWidth = 0, int32_t fixedHeight = 0);
     void EnableState(float scale = 1.0f, int32_t runsPerFrame = 1);
     void EnableHistory(int32_t count, float scale = 0.5f, float defaultInterval = 0.1f);
+    // A part of the effect's main that a frame can compile out: the effect guards it with
+    // `#if define`, and its own runtime test must leave it without effect whenever the
+    // parameter's value is at most 0.001 (a NaN keeps it in). The pre and state passes see
+    // the define as 1.
+    void AddMainSwitch(std::string define, std::string param);
 
     // Called once, last in the effect's constructor. scopeKind: 0 person by alpha, 1 person
     // by luma key, 2 full frame.
@@ -107,6 +112,8 @@ protected:
     FFUInt32 BuildPrograms();
     FFUInt32 RenderFrame(ProcessOpenGLStruct* frame);
     ffglex::FFGLShader& FrameProgram() override;
+    // The variant for this frame, or the general program when that variant did not build.
+    virtual ffglex::FFGLShader& VariantProgram(bool inertiaPrefiltered);
 
     // Puts the standard and parameter uniforms of this frame on another program that is
     // current (the pre and state passes see what the main program sees).
@@ -140,11 +147,15 @@ private:
     bool genericInertia_ = false;
     std::string preSource_;
     std::string stateSource_;
-    std::string reliefFreeSource_;
+    std::vector<std::pair<std::string, std::string>> mainSwitches_;  // define, parameter
 
-    // A software renderer runs a uniform branch's body for every pixel, so the relief costs
-    // even at Studio_3D 0; while it is off the main pass draws with this variant instead.
-    ffglex::FFGLShader reliefFreeMain_;
+    // A software renderer runs a uniform branch's body for every pixel, so a part that is off
+    // still costs; the main pass draws with the variant that leaves out what the frame does
+    // not use. `framed_` is the program the frame's uniforms went to; `lastPrefiltered_` the
+    // inertia source of the last frame, this frame's best guess before it knows its size.
+    MainVariants variants_;
+    ffglex::FFGLShader* framed_ = nullptr;
+    bool lastPrefiltered_ = false;
     ffglex::FFGLShader preProgram_;
     ffglex::FFGLShader stateProgram_;
 

@@ -290,12 +290,17 @@ void FXBase::RunState(const FrameInputs& f, GLuint working) {
 }
 
 void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* target) {
-    ffglex::FFGLShader& program = FrameProgram();  // the one the frame's uniforms went to
+    const bool prefiltered = genericInertia_ && f.bigOutput && fields_.inertia.IsReady();
+    ffglex::FFGLShader& program = VariantProgram(prefiltered);
+    lastPrefiltered_ = prefiltered;
     glUseProgram(program.GetGLID());
+    // The frame's uniforms went to the program chosen before the frame knew its size.
+    if (&program != framed_) UploadFrameUniforms(program);
+    report_.mainVariant = &program == &shader ? -1 : int(VariantKey(prefiltered));
     BindEffectInputs(program, f, working);
     if (target) program.Set("resolution", float(target->GetWidth()), float(target->GetHeight()));
     if (genericInertia_) {
-        if (f.bigOutput && fields_.inertia.IsReady()) {
+        if (prefiltered) {
             program.Set("inertiaField", int(kUnitInertia));
             program.Set("fxInertiaPre", 1.0f);
             BindUnit(kUnitInertia, fields_.inertia.GetTextureID());

@@ -23,10 +23,17 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 constexpr std::string_view kPassDeclarations = "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n";
 
-std::string PassSource(std::string_view effectText, std::string_view define, std::string_view passMain) {
+std::string SwitchDefines(const std::vector<EffectSwitch>& switches, bool allOn) {
+    std::string block;
+    for (const auto& [name, on] : switches) block += "#define " + name + ((on || allOn) ? " 1\n" : " 0\n");
+    return block;
+}
+
+std::string PassSource(std::string_view effectText, std::string_view define, const std::vector<EffectSwitch>& switches,
+                       std::string_view passMain) {
     std::string e(effectText);
     RenameMain(e, "void fxUnusedMainVrk()");
-    std::string block = std::string(define) + "\n" + std::string(kPassDeclarations);
+    std::string block = std::string(define) + "\n" + SwitchDefines(switches, true) + std::string(kPassDeclarations);
     return block + vrk::glsl::fx_safe_math + SafeMathRewrite(vrk::glsl::fx_prelude + e + std::string(passMain));
 }
 
@@ -42,6 +49,8 @@ std::string MainFrameworkBlock(const MainAssemblyFlags& flags) {
     block += std::string("#define FX_MAKE_3D ") + (flags.make3D ? "1" : "0") + "\n";
     block += std::string("#define FX_MOTION_REVEAL ") + (flags.motionReveal ? "1" : "0") + "\n";
     block += std::string("#define FX_BRAND ") + (flags.brand ? "1" : "0") + "\n";
+    block += "#define FX_INERTIA_SOURCE " + std::to_string(int(flags.inertia)) + "\n";
+    block += SwitchDefines(flags.switches, false);
     block += kPassDeclarations;
     block += "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
     return block;
@@ -57,10 +66,10 @@ std::string AssembleMainSource(std::string_view effectText, const MainAssemblyFl
            SafeMathRewrite(vrk::glsl::fx_prelude + e + vrk::glsl::fx_wrapper_main);
 }
 
-std::string AssemblePreSource(std::string_view effectText) {
-    return PassSource(effectText, "#define FX_PRE 1", vrk::glsl::fx_pre_main);
+std::string AssemblePreSource(std::string_view effectText, const std::vector<EffectSwitch>& switches) {
+    return PassSource(effectText, "#define FX_PRE 1", switches, vrk::glsl::fx_pre_main);
 }
 
-std::string AssembleStateSource(std::string_view effectText) {
-    return PassSource(effectText, "#define FX_STATE 1", vrk::glsl::fx_state_main);
+std::string AssembleStateSource(std::string_view effectText, const std::vector<EffectSwitch>& switches) {
+    return PassSource(effectText, "#define FX_STATE 1", switches, vrk::glsl::fx_state_main);
 }

@@ -18,6 +18,7 @@ struct FrameReport {
     bool inertiaPrefiltered = false;
     bool stabilised = false;
     MainTarget mainTarget = MainTarget::Host;
+    int mainVariant = -1;  // the key of the main program variant drawn; -1 for the general program
     Size stabilisedSize;
     Size pre;
     Size state;

@@ -31,5 +31,6 @@ VELT_Lightning::VELT_Lightning() {
     AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
     AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
 
+    AddMainSwitch(kVolumeSwitch, "Volume_3D");
     SetupEffect(vrk::glsl::lightning, true, kAutoDebrisSparks, kScopePersonByAlpha);
 }

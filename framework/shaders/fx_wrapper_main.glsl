@@ -1,6 +1,29 @@
 
 // ---- wrapper main: the effect's own main runs as fxMainVrk, framed by the framework
 // features its switches compile in: inertia before it, then 3D relief, motion reveal, logo.
+#if FX_GENERIC_INERTIA
+// Big outputs: the pipeline low-passed the displacement once for the frame.
+vec2 fxInertiaPrefiltered( vec2 uv0 ) { return texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg; }
+
+// Nine taps on a golden-angle spiral over a disc of 0.04 picture heights, the centre counted
+// twice, so the body moves as one piece.
+vec2 fxInertiaTaps( vec2 uv0 )
+{
+	vec2 Dm = vec2( 0.0 );
+	float wt = 0.0;
+	for( int k = 0; k < 9; k++ )
+	{
+		float an = 2.39996 * float( k );
+		float rr = k == 0 ? 0.0 : 0.04 * sqrt( float( k ) / 8.0 );
+		vec2 o = vec2( cos( an ) * rr * resolution.y / resolution.x, sin( an ) * rr );
+		float w = k == 0 ? 2.0 : 1.0;
+		Dm += inertiaD( uv0 + o ) * w;
+		wt += w;
+	}
+	return Dm / wt;
+}
+#endif
+
 void main()
 {
 	vec2 uv0 = i_uv / maxUV;
@@ -9,28 +32,15 @@ void main()
 #if FX_GENERIC_INERTIA
 	if( Inertia > 0.0 )
 	{
-		vec2 Dm = vec2( 0.0 );
-		if( fxInertiaPre > 0.5 )
-		{
-			// Big outputs: the pipeline low-passed the displacement once for the frame.
-			Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
-		}
-		else
-		{
-			// Nine taps on a golden-angle spiral over a disc of 0.04 picture heights, the
-			// centre counted twice, so the body moves as one piece.
-			float wt = 0.0;
-			for( int k = 0; k < 9; k++ )
-			{
-				float an = 2.39996 * float( k );
-				float rr = k == 0 ? 0.0 : 0.04 * sqrt( float( k ) / 8.0 );
-				vec2 o = vec2( cos( an ) * rr * resolution.y / resolution.x, sin( an ) * rr );
-				float w = k == 0 ? 2.0 : 1.0;
-				Dm += inertiaD( uv0 + o ) * w;
-				wt += w;
-			}
-			Dm = Dm / wt;
-		}
+		// The frame's source is compiled in where the frame knows it; a software renderer
+		// would otherwise run both.
+#if FX_INERTIA_SOURCE == 2
+		vec2 Dm = fxInertiaPre > 0.5 ? fxInertiaPrefiltered( uv0 ) : fxInertiaTaps( uv0 );
+#elif FX_INERTIA_SOURCE == 1
+		vec2 Dm = fxInertiaPrefiltered( uv0 );
+#else
+		vec2 Dm = fxInertiaTaps( uv0 );
+#endif
 		float dl = length( Dm );
 		if( dl > 0.02 )
 			Dm = Dm * 0.02 / dl;

@@ -530,17 +530,20 @@ TEST_F(FramePipeline, TheStabilisedInputKeepsThePicturesStructure) {
     }
 }
 
-// The relief-free main program is an extra: when it does not build, the instance still runs
-// and the full program draws with the relief off, to the same picture.
-TEST_F(FramePipeline, TheFullMainDrawsWhenTheReliefFreeOneDoesNotBuild) {
+// The main program's variants are extras: when the frame's variant does not build, the
+// instance still runs and the general program draws, to the same picture.
+TEST_F(FramePipeline, TheGeneralMainDrawsWhenTheFramesVariantDoesNotBuild) {
     const std::string passThrough = kPassThroughText;
+    const std::string withoutReliefFails = "#if !FX_MAKE_3D\nnot glsl\n#endif\n" + passThrough;
     struct Case {
         const char* what;
         std::string text;
-        bool reliefFree;
+        float studio3D;
+        bool variant;
     } cases[] = {
-        {"relief-free main builds", passThrough, true},
-        {"relief-free main fails", "#if !FX_MAKE_3D\nnot glsl\n#endif\n" + passThrough, false},
+        {"variants build", passThrough, 0.0f, true},
+        {"the relief-free variants fail", withoutReliefFails, 0.0f, false},
+        {"the relief-free variants fail, the relief is on", withoutReliefFails, 1.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -548,10 +551,11 @@ TEST_F(FramePipeline, TheFullMainDrawsWhenTheReliefFreeOneDoesNotBuild) {
         setup.text = c.text;
         setup.make3D = true;
         PipelineHarness& h = Open(setup, Sized(32, 18));
+        ASSERT_TRUE(h.Fx().Set("Studio_3D", c.studio3D));
         h.Upload(Uniform(32, 18, 200, 100, 50, 255));
         ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
-        EXPECT_EQ(h.Fx().DrawsReliefFree(), c.reliefFree);
-        EXPECT_NEAR(h.Output().ReadRgbaFloat()[0], 200 / 255.0, 1e-5);
+        EXPECT_EQ(h.Fx().LastFrame().mainVariant >= 0, c.variant);
+        if (c.studio3D == 0.0f) EXPECT_NEAR(h.Output().ReadRgbaFloat()[0], 200 / 255.0, 1e-5);
         h.Close();
     }
 }

@@ -56,6 +56,7 @@ ReferenceLightningEffect::ReferenceLightningEffect(const std::string& source, in
     AddParam(ParamRange::Create("Volume_3D", 0.0f, {0.0f, 1.0f}));
     AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));
 
+    AddMainSwitch(VELT_Lightning::kVolumeSwitch, "Volume_3D");
     SetupEffect(source, true, 7, 0);
 }
 

@@ -20,6 +20,7 @@ struct TestFXConfig {
     int history = 0;
     bool preAfterSetup = false;  // switched on too late: no source is assembled for it
     bool stateAfterSetup = false;
+    std::vector<std::pair<std::string, std::string>> mainSwitches;  // define, parameter (declared too)
 };
 
 // The factory's configuration for the in-process test registration.

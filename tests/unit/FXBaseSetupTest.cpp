@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "framework/SafeMathRewrite.h"
 #include "framework/ShaderAssembly.h"
@@ -155,11 +156,13 @@ TEST(ShaderAssembly, MainSourceStartsWithTheFrameworkBlockAndTheLibrary) {
     MainAssemblyFlags lightningLike{true, true, false, false};
     const std::string lightningBlock =
         "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 0\n#define FX_BRAND 0\n"
+        "#define FX_INERTIA_SOURCE 2\n"
         "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
     EXPECT_EQ(MainFrameworkBlock(lightningLike), lightningBlock);
-    MainAssemblyFlags other{false, false, true, true};
+    MainAssemblyFlags other{false, false, true, true, InertiaSource::Taps, {{"OWN_A", true}, {"OWN_B", false}}};
     EXPECT_EQ(MainFrameworkBlock(other),
               "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 1\n"
+              "#define FX_INERTIA_SOURCE 0\n#define OWN_A 1\n#define OWN_B 0\n"
               "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n");
     const std::string source = AssembleMainSource("void main() { fragColor = vec4( 1.0 ); }", lightningLike);
     EXPECT_EQ(source.rfind(lightningBlock + vrk::glsl::fx_safe_math, 0), 0u);
@@ -220,20 +223,64 @@ TEST(ShaderAssembly, PassSources) {
               std::string::npos);
 }
 
-// The relief-free main is the main with only the relief switch off; an effect without the
-// make-3D flag has nothing to drop and gets none.
-TEST(ShaderAssembly, ReliefFreeSourceDiffersOnlyInTheReliefSwitch) {
+// Each variant is the general main with its switches set: the relief, the inertia source
+// (the general program chooses by uniform) and the effect's own switches, all on in the
+// general program and in the pass sources. An effect with nothing to leave out has none.
+TEST(ShaderAssembly, VariantSourcesDifferOnlyInTheirSwitches) {
+    auto replaced = [](std::string text, const std::vector<std::pair<std::string, std::string>>& edits) {
+        for (const auto& [from, to] : edits) {
+            const size_t at = text.find(from);
+            if (at == std::string::npos) return std::string("missing ") + from;
+            text.replace(at, from.size(), to);
+        }
+        return text;
+    };
     TestFXConfig config;
     config.make3D = true;
-    TestFXEffect with3D(config);
-    std::string expected = with3D.GetFragmentCode();
-    const std::string on = "#define FX_MAKE_3D 1\n";
-    const size_t at = expected.find(on);
-    ASSERT_NE(at, std::string::npos);
-    expected.replace(at, on.size(), "#define FX_MAKE_3D 0\n");
-    EXPECT_EQ(with3D.ReliefFreeSource(), expected);
-    config.make3D = false;
-    EXPECT_TRUE(TestFXEffect(config).ReliefFreeSource().empty());
+    config.pre = true;
+    config.mainSwitches = {{"OWN_PART", "Own_Amount"}};
+    TestFXEffect fx(config);
+    const std::string general = fx.GetFragmentCode();
+    ASSERT_EQ(fx.Variants().Count(), 8u);
+    for (size_t key = 0; key < 8; ++key) {
+        const bool relief = key & 1, prefiltered = key & 2, own = key & 4;
+        EXPECT_EQ(fx.Variants().Source(key),
+                  replaced(general, {{"#define FX_MAKE_3D 1\n", relief ? "#define FX_MAKE_3D 1\n" : "#define FX_MAKE_3D 0\n"},
+                                     {"#define FX_INERTIA_SOURCE 2\n", prefiltered ? "#define FX_INERTIA_SOURCE 1\n"
+                                                                                   : "#define FX_INERTIA_SOURCE 0\n"},
+                                     {"#define OWN_PART 1\n", own ? "#define OWN_PART 1\n" : "#define OWN_PART 0\n"}}))
+            << "key " << key;
+    }
+    EXPECT_NE(fx.PreSource().find("#define OWN_PART 1\n"), std::string::npos);
+    EXPECT_EQ(fx.Variants().Source(8), "");
+
+    TestFXConfig plain;
+    plain.effectText = "// inertia handled here\nvoid main() { fragColor = vec4( 1.0 ); }\n";
+    EXPECT_EQ(TestFXEffect(plain).Variants().Count(), 0u) << "no relief, no generic inertia, no switch";
+}
+
+// A frame's key: the relief by the wrapper's own test, an effect switch off only at values of
+// at most 0.001 (a NaN keeps the part in, as its runtime test would).
+TEST(ShaderAssembly, TheFramesVariantFollowsTheParameters) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TestFXConfig config;
+    config.make3D = true;
+    config.mainSwitches = {{"OWN_PART", "Own_Amount"}};
+    TestFXEffect fx(config);
+    auto set = [&fx](const char* name, float value) { fx.FindParam(name)->SetValue(value); };
+    const struct {
+        float studio, own;
+        bool prefiltered;
+        size_t key;
+    } cases[] = {
+        {0.0f, 0.0f, false, 0}, {0.0011f, 0.0f, false, 1}, {0.001f, 0.001f, true, 2},
+        {nan, 0.0011f, false, 4}, {1.0f, nan, true, 7},    {-1.0f, -1.0f, false, 0},
+    };
+    for (const auto& c : cases) {
+        set("Studio_3D", c.studio);
+        set("Own_Amount", c.own);
+        EXPECT_EQ(fx.VariantKey(c.prefiltered), c.key) << c.studio << " " << c.own << " " << c.prefiltered;
+    }
 }
 
 TEST(ShaderAssembly, SourcesFollowTheEffectsPasses) {

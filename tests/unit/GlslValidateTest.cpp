@@ -99,6 +99,7 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
     VELT_Lightning lightning;
     ReferenceLightningEffect reference;
     UnmendedGlowLightningEffect unmended;
+    AllPiecesLightningEffect allPieces;
     TestFXConfig config;
     config.pre = config.state = true;
     config.history = 4;
@@ -110,21 +111,25 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
     TestSource source;
     TestMixer mixer;
     struct Case {
-        const char* what;
+        std::string what;
         std::string source;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"lightning main", lightning.BuildFragmentSource(lightning.GetFragmentCode())},
-        {"lightning main without the 3D relief", lightning.BuildFragmentSource(lightning.ReliefFreeSource())},
         {"lightning pre", lightning.BuildFragmentSource(lightning.PreSource())},
         {"former lightning main (test reference)", reference.BuildFragmentSource(reference.GetFragmentCode())},
         {"former lightning pre (test reference)", reference.BuildFragmentSource(reference.PreSource())},
         {"lightning main without the glow mend (test reference)", unmended.BuildFragmentSource(unmended.GetFragmentCode())},
+        {"lightning main visiting every piece (test reference)", allPieces.BuildFragmentSource(allPieces.GetFragmentCode())},
         {"framework main with motion reveal", passes.BuildFragmentSource(passes.GetFragmentCode())},
         {"framework pre", passes.BuildFragmentSource(passes.PreSource())},
         {"framework state", passes.BuildFragmentSource(passes.StateSource())},
         {"test source", source.BuildFragmentSource(source.GetFragmentCode())},
         {"test mixer", mixer.BuildFragmentSource(mixer.GetFragmentCode())},
     };
+    for (size_t key = 0; key < lightning.Variants().Count(); ++key)
+        cases.push_back({"lightning main variant " + std::to_string(key),
+                         lightning.BuildFragmentSource(lightning.Variants().Source(key))});
     for (const Case& c : cases) {
         const Outcome outcome = Validate(validator, c.source);
         ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";

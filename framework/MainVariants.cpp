@@ -1,0 +1,55 @@
+#include "framework/MainVariants.h"
+
+#include <memory>
+
+namespace {
+const std::string kNoSource;
+}
+
+// Key bits, from the lowest: the relief (with the make-3D flag), the prefiltered inertia (with
+// generic inertia), then one per effect switch.
+size_t MainVariants::KeyOf(const Choice& choice) const {
+    size_t key = 0, bit = 0;
+    if (relief_) key |= size_t(choice.relief) << bit++;
+    if (inertia_) key |= size_t(choice.prefiltered) << bit++;
+    for (size_t i = 0; i < switchCount_; ++i, ++bit)
+        if (i < choice.switches.size() && choice.switches[i]) key |= size_t(1) << bit;
+    return key;
+}
+
+void MainVariants::Setup(std::string_view effectText, const MainAssemblyFlags& general) {
+    relief_ = general.make3D;
+    inertia_ = general.genericInertia;
+    switchCount_ = general.switches.size();
+    const size_t bits = size_t(relief_) + size_t(inertia_) + switchCount_;
+    sources_.clear();
+    // With nothing to leave out, the general program is the only one.
+    if (bits == 0) return;
+    for (size_t key = 0; key < (size_t(1) << bits); ++key) {
+        MainAssemblyFlags flags = general;
+        size_t bit = 0;
+        if (relief_) flags.make3D = (key >> bit++) & 1;
+        if (inertia_) flags.inertia = (key >> bit++) & 1 ? InertiaSource::Prefiltered : InertiaSource::Taps;
+        for (auto& s : flags.switches) s.second = (key >> bit++) & 1;
+        sources_.push_back(AssembleMainSource(effectText, flags));
+    }
+}
+
+const std::string& MainVariants::Source(size_t key) const { return key < sources_.size() ? sources_[key] : kNoSource; }
+
+void MainVariants::Build(const std::function<bool(ffglex::FFGLShader&, const std::string&)>& compile) {
+    Release();
+    programs_.resize(sources_.size());
+    for (size_t key = 0; key < sources_.size(); ++key) {
+        auto program = std::make_unique<ffglex::FFGLShader>();
+        if (compile(*program, sources_[key])) programs_[key] = std::move(program);
+    }
+}
+
+ffglex::FFGLShader* MainVariants::Built(size_t key) { return key < programs_.size() ? programs_[key].get() : nullptr; }
+
+void MainVariants::Release() {
+    for (auto& program : programs_)
+        if (program) program->FreeGLResources();
+    programs_.clear();
+}

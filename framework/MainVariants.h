@@ -1,0 +1,54 @@
+// The effect's main program once for each combination of the parts a frame can leave out:
+// the 3D relief while Studio_3D is off, the inertia source the frame does not use, and the
+// effect's own switches (a part the effect guards with `#if NAME`). A software renderer runs
+// a uniform branch's body for every pixel, so a part that is off still costs unless it is
+// compiled out. The general program (every part behind its runtime test) is not kept here:
+// it stays the plugin's own, and the fallback for a variant that fails to build.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ffgl/ffglex/FFGLShader.h"
+#include "framework/ShaderAssembly.h"
+
+class MainVariants {
+public:
+    // What a frame draws with: each bit of the key it makes.
+    struct Choice {
+        bool relief = false;       // Studio_3D passes the wrapper's test
+        bool prefiltered = false;  // the inertia reads the prefiltered field
+        std::vector<bool> switches;
+    };
+
+    MainVariants() = default;
+    MainVariants(const MainVariants&) = delete;
+    MainVariants& operator=(const MainVariants&) = delete;
+
+    // The sources of every variant of `general` (whose own relief, inertia source and switch
+    // values are ignored). Dimensions the effect does not have (no make-3D flag, no generic
+    // inertia) get no variants.
+    void Setup(std::string_view effectText, const MainAssemblyFlags& general);
+
+    size_t Count() const { return sources_.size(); }
+    // The key of a choice; bits of absent dimensions are left out.
+    size_t KeyOf(const Choice& choice) const;
+    // Empty for a key past Count().
+    const std::string& Source(size_t key) const;
+
+    // Compiles every variant; one that fails is left out.
+    void Build(const std::function<bool(ffglex::FFGLShader&, const std::string&)>& compile);
+    // Null when the variant was not built.
+    ffglex::FFGLShader* Built(size_t key);
+    void Release();
+
+private:
+    bool relief_ = false, inertia_ = false;
+    size_t switchCount_ = 0;
+    std::vector<std::string> sources_;
+    std::vector<std::unique_ptr<ffglex::FFGLShader>> programs_;
+};
