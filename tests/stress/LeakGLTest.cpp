@@ -1,11 +1,13 @@
 // Leaks: a thousand instances created, run and destroyed, and a hundred GL contexts each with a
 // fresh initialisation, must leave no GL object alive and no memory growth behind. GL names are
 // counted on the context (GLObjectCensus); memory is the heap in use and the resident size,
-// compared between the middle and the end of the run, after a warm-up that fills caches.
+// compared between the middle and the end of the run (the least reading over the lives before
+// each), after a warm-up that fills caches.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "headless/GLContext.h"
@@ -90,7 +92,15 @@ TEST(Leaks, InstanceCyclesLeaveNoGLObjectsAndNoMemoryGrowth) {
     const uint64_t warmUp = std::min<uint64_t>(20, cycles);
     for (uint64_t k = 0; k < warmUp; ++k) ASSERT_NO_FATAL_FAILURE(InstanceLife(host, material, k, 1));
     const Memory warm = MeasureMemory();
-    Memory middle = warm;
+    // The driver holds a varying amount between lives (a rendered frame's working memory, its
+    // caches): a single reading swings by a few MiB either way. The least reading over the
+    // last 20 lives before the middle and before the end is the floor a leak would raise.
+    const uint64_t middleAt = warmUp + (cycles - warmUp) / 2, window = 20;
+    Memory middle = warm, end = warm;
+    auto lowest = [](Memory& floor, const Memory& reading, bool first) {
+        floor.heapMiB = first ? reading.heapMiB : std::min(floor.heapMiB, reading.heapMiB);
+        floor.residentMiB = first ? reading.residentMiB : std::min(floor.residentMiB, reading.residentMiB);
+    };
     for (uint64_t k = warmUp; k < cycles; ++k) {
         // Every tenth life starts at another size, so targets of both sizes are made and freed.
         if (k % 10 == 0) {
@@ -99,9 +109,9 @@ TEST(Leaks, InstanceCyclesLeaveNoGLObjectsAndNoMemoryGrowth) {
             ASSERT_TRUE(host.Resize(w, 30, &error)) << error;
         }
         ASSERT_NO_FATAL_FAILURE(InstanceLife(host, material, k, 1));
-        if (k + 1 == warmUp + (cycles - warmUp) / 2) middle = MeasureMemory();
+        if (k < middleAt && k + window >= middleAt) lowest(middle, MeasureMemory(), k + window == middleAt);
+        if (k + window >= cycles) lowest(end, MeasureMemory(), k + window == cycles);
     }
-    const Memory end = MeasureMemory();
     const GLObjectCensus after = GLObjectCensus::Take();
     // The host's own framebuffer and input texture are among them; resizes give them new names.
     EXPECT_EQ(after.GrowthSince(before), "");
