@@ -1,7 +1,8 @@
-// The tile-masked debris draw against the draw it replaced (every pixel visiting all 96
-// pieces, kept in tests/gl/reference_passes/debris), both reading the same debris target,
-// state and atlas: recorded frames of the built-in clip for every material, and odd states and
-// sizes written straight into the layer. The 8-bit pictures must be equal.
+// The tile-masked debris draw, one program per material, against the draw it replaced (every
+// pixel visiting all 96 pieces, kept in tests/gl/reference_passes/debris), both reading the
+// same debris target, state and atlas: recorded frames of the built-in clip for every
+// material, and odd states and sizes written straight into the layer. The 8-bit pictures
+// must be equal.
 //
 // Also the masks themselves: a piece is named where it can draw and where its floor shadow can
 // show, and nowhere far from both, so the saving is real.
@@ -307,8 +308,9 @@ TEST_F(DebrisDrawOddInputs, EveryMaterialOnOddStatesAndSizes) {
             }
         }
     }
-    // Only a floor shadow left out of a mask can differ, and it is below 2^-24; one more float
-    // step for rounding.
+    // A floor shadow left out of a mask is below 2^-24. Each material's own program lets the
+    // compiler regroup a few operations of the lit materials, which moves some results by one
+    // float step (2^-24 below 1); the 8-bit pictures above stay equal.
     EXPECT_LE(largest, std::ldexp(1.0f, -23));
 }
 
