@@ -248,6 +248,8 @@ void DebrisLayer::Bin(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in
         bin_.Set("mStretch", mat.mStretch);
         bin_.Set("mExpand", mat.mExpand);
         bin_.Set("mFlutA", mat.mFlutA);
+        bin_.Set("mFlutW", mat.mFlutW);
+        bin_.Set("mShape", int(mat.mShape));
         SetTileSize(bin_, target_->target);
         for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
         TargetScope scope(masks_);
