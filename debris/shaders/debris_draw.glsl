@@ -87,11 +87,14 @@ void main()
 	            texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
 	vec3 env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
 
-	for( int word = 0; word < 3; word++ )
-	for( uint bits = pieces[word]; bits != 0u; )
+	// One loop over the set bits of all three words: a software rasteriser runs a loop's body
+	// at least once on entry, so a loop per word would visit empty words too.
+	for( uvec3 rest = pieces.xyz; any( notEqual( rest, uvec3( 0u ) ) ); )
 	{
+		int word = rest.x != 0u ? 0 : ( rest.y != 0u ? 1 : 2 );
+		uint bits = rest[word];
 		int i = word * 32 + findLSB( bits );
-		bits &= bits - 1u;
+		rest[word] = bits & ( bits - 1u );
 		vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
 		vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
 		vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );
