@@ -10,8 +10,9 @@
 
 namespace debris {
 
-// `text`, a complete program that starts with its #version line and declares each material
-// value as a uniform only while no macro of that name exists, with #defines fixing:
+// `text`, a complete program that starts with its #version line, reads the shape as SHAPE
+// (the uniform mShape when no such macro exists) and declares each other material value as a
+// uniform only while no macro of that name exists, with #defines fixing:
 // - SHAPE, the shape, always; mQuant and mAdditive, always: the first is only compared, and
 //   the emissive share scales by 0, 0.5 or 1, which is exact in either order;
 // - each other value of the row that is zero, so its terms fold away exactly (x * 0 + y = y).
