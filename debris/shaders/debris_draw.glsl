@@ -86,6 +86,9 @@ void main()
 	vec4 envS = texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) ) +
 	            texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
 	vec3 env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
+	// The floor under the pixel, which lights every lit piece from below: fetched once here,
+	// not once per piece.
+	vec3 floorCol = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env );
 
 	// One loop over the set bits of all three words: a software rasteriser runs a loop's body
 	// at least once on entry, so a loop per word would visit empty words too.
@@ -254,7 +257,7 @@ void main()
 		{
 			vec3 alb = unpm( c, vec3( 0.5 ) );
 			float nearFloor = exp( -max( S0.y - 0.03, 0.0 ) * 10.0 );
-			vec3 floorBounce = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env ) * 0.25 * nearFloor;
+			vec3 floorBounce = floorCol * 0.25 * nearFloor;
 			vec3 col = alb * ( 0.34 + 0.8 * dif ) * backside + env * alb * 0.45 + floorBounce * alb;
 			col = mix( col, 0.55 * col, thick );
 			// The normal reaches the specular through a choice the compiler cannot fold, as
