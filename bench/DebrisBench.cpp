@@ -2,9 +2,10 @@
 // - The lightning's whole frame at 1280 x 720 with `Material` "Sparks" (the debris layer on:
 //   main pass into the debris target, four simulation stages, atlas, tile masks, piece draw)
 //   against "None" (main pass straight to the host).
-// - The piece draw alone with "Sparks", tile masks and draw as shipped against the draw that
-//   visits all 96 pieces per pixel (the test-only reference), on the same state: the lightning
-//   in-process after a dozen frames of the clip. The reference runs once: it takes seconds.
+// - The piece draw alone with "Sparks" (and "Fragment", a lit material), tile masks and draw as
+//   shipped against the draw that visits all 96 pieces per pixel (the test-only reference), on
+//   the same state: the lightning in-process after a dozen frames of the clip. The reference
+//   runs once: it takes seconds.
 // The clip moves, so pieces are born and drawn. Each iteration ends with glFinish.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "debris/Materials.h"
 #include "effects/lightning/VELT_Lightning.h"
 #include "headless/HostDriver.h"
 #include "headless/HostFramebuffer.h"
@@ -72,7 +74,7 @@ enum class DrawKind { TileMasks, Reference };
 
 void BM_DebrisDraw(benchmark::State& state, DrawKind kind) {
     if (!vrk::bench::Context()) return state.SkipWithError("no GL context");
-    const int w = int(state.range(0)), h = int(state.range(1));
+    const int w = int(state.range(0)), h = int(state.range(1)), row = int(state.range(2));
     HostFramebuffer output;
     InputTexture input;
     std::string error;
@@ -89,7 +91,7 @@ void BM_DebrisDraw(benchmark::State& state, DrawKind kind) {
         return state.SkipWithError("GL initialisation failed");
     for (FFUInt32 i = 0; i < fx.GetNumParams(); ++i) {
         const std::string& name = fx.GetParamInfo(i)->name;
-        if (name == "Material") fx.SetFloatParameter(i, 9.0f);      // Sparks
+        if (name == "Material") fx.SetFloatParameter(i, float(row + 2));  // past "None" and "Auto"
         if (name == "Render_Scale") fx.SetFloatParameter(i, 1.0f);  // Full
     }
     FFGLTextureStruct texture = input.Description();
@@ -106,7 +108,7 @@ void BM_DebrisDraw(benchmark::State& state, DrawKind kind) {
     DebrisLayer& layer = fx.Debris();
     debris::DebrisInputs in;
     in.dt = 1.0f / 60.0f;
-    in.row = debris::kSparks;
+    in.row = row;
     in.viewport[2] = w;
     in.viewport[3] = h;
     const std::vector<float> life = [&] {
@@ -135,10 +137,15 @@ void BM_DebrisDraw(benchmark::State& state, DrawKind kind) {
 }
 
 // The shipped draw repeats a few times to steady its figure; the reference is too slow for that.
+// Arguments: width, height, material row.
 BENCHMARK_CAPTURE(BM_DebrisDraw, tile_masks, DrawKind::TileMasks)
-    ->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    ->ArgNames({"w", "h", "row"})
+    ->Args({1280, 720, debris::kSparks})->Args({1920, 1080, debris::kSparks})->Args({1280, 720, debris::kFragment})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_DebrisDraw, reference, DrawKind::Reference)
-    ->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    ->ArgNames({"w", "h", "row"})
+    ->Args({1280, 720, debris::kSparks})->Args({1920, 1080, debris::kSparks})->Args({1280, 720, debris::kFragment})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

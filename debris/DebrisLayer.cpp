@@ -1,6 +1,10 @@
 #include "debris/DebrisLayer.h"
 
+#include <algorithm>
+#include <string>
+
 #include "debris/DebrisClock.h"
+#include "debris/MaterialVariant.h"
 #include "glsl/debris_atlas.h"
 #include "glsl/debris_bin.h"
 #include "glsl/debris_draw.h"
@@ -31,16 +35,42 @@ void SetTileSize(ffglex::FFGLShader& program, const RenderTarget& fx) {
 bool DebrisLayer::BuildPrograms() {
     const char* simText = faults_.brokenPrograms ? kBrokenFragment : vrk::glsl::debris_sim;
     if (pipeline::BuildQuadProgram(sim_, simText) && pipeline::BuildQuadProgram(atlas_, vrk::glsl::debris_atlas) &&
-        pipeline::BuildQuadProgram(bin_, vrk::glsl::debris_bin) && pipeline::BuildQuadProgram(draw_, vrk::glsl::debris_draw) &&
-        pipeline::BuildQuadProgram(drawEmpty_, vrk::glsl::debris_draw_empty))
+        pipeline::BuildQuadProgram(bin_, vrk::glsl::debris_bin) &&
+        pipeline::BuildQuadProgram(drawEmpty_, vrk::glsl::debris_draw_empty) && BuildDraws())
         return true;
+    ReleasePrograms();
+    failed_ = true;
+    return false;
+}
+
+bool DebrisLayer::BuildDraws() {
+    std::string texts[kMaterialCount];
+    for (int row = 0; row < kMaterialCount; ++row) {
+        texts[row] = row == faults_.brokenDrawRow ? std::string(kBrokenFragment)
+                                                  : MaterialVariant(vrk::glsl::debris_draw, MaterialAt(row));
+        drawOf_[row] = row;
+        for (int earlier = 0; earlier < row; ++earlier)
+            if (texts[earlier] == texts[row]) {
+                drawOf_[row] = earlier;
+                break;
+            }
+        if (drawOf_[row] == row && !pipeline::BuildQuadProgram(draws_[row], texts[row].c_str())) return false;
+    }
+    return true;
+}
+
+bool DebrisLayer::DrawsBuilt() const {
+    for (int row = 0; row < kMaterialCount; ++row)
+        if (!draws_[drawOf_[row]].IsReady()) return false;
+    return true;
+}
+
+void DebrisLayer::ReleasePrograms() {
     sim_.FreeGLResources();
     atlas_.FreeGLResources();
     bin_.FreeGLResources();
-    draw_.FreeGLResources();
     drawEmpty_.FreeGLResources();
-    failed_ = true;
-    return false;
+    for (ffglex::FFGLShader& draw : draws_) draw.FreeGLResources();
 }
 
 bool DebrisLayer::StateExists() const {
@@ -104,11 +134,7 @@ bool DebrisLayer::EnsureDebris(int renderWidth, int renderHeight) {
 }
 
 void DebrisLayer::Release() {
-    sim_.FreeGLResources();
-    atlas_.FreeGLResources();
-    bin_.FreeGLResources();
-    draw_.FreeGLResources();
-    drawEmpty_.FreeGLResources();
+    ReleasePrograms();
     pipeline::ReleasePooled(target_);
     ReleaseState();
     masks_.Release();
@@ -222,6 +248,8 @@ void DebrisLayer::Bin(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in
         bin_.Set("mStretch", mat.mStretch);
         bin_.Set("mExpand", mat.mExpand);
         bin_.Set("mFlutA", mat.mFlutA);
+        bin_.Set("mFlutW", mat.mFlutW);
+        bin_.Set("mShape", int(mat.mShape));
         SetTileSize(bin_, target_->target);
         for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
         TargetScope scope(masks_);
@@ -233,27 +261,29 @@ void DebrisLayer::Bin(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in
 void DebrisLayer::DrawPieces(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
                              const Material& mat) {
     {
-        ffglex::ScopedShaderBinding program(draw_.GetGLID());
-        draw_.Set("fxTex", int(kFx));
-        draw_.Set("atlasTex", int(kAtlas));
-        draw_.Set("s0Tex", int(kS0));
-        draw_.Set("s1Tex", int(kS1));
-        draw_.Set("s2Tex", int(kS2));
-        draw_.Set("s3Tex", int(kS3));
-        draw_.Set("binTex", int(kMasks));
-        SetTileSize(draw_, target_->target);
-        draw_.Set("aspect", aspect);
-        draw_.Set("ptime", clock_);
-        draw_.Set("lastDt", in.dt);
-        draw_.Set("mLife", mat.mLife);
-        draw_.Set("mStretch", mat.mStretch);
-        draw_.Set("mExpand", mat.mExpand);
-        draw_.Set("mTwinkle", mat.mTwinkle);
-        draw_.Set("mAdditive", mat.mAdditive);
-        draw_.Set("mQuant", mat.mQuant);
-        draw_.Set("mFlutA", mat.mFlutA);
-        draw_.Set("mFlutW", mat.mFlutW);
-        draw_.Set("mShape", int(mat.mShape));
+        // Values the material fixes are constants of its program: their setters find no uniform.
+        ffglex::FFGLShader& draw = draws_[drawOf_[std::clamp(in.row, 0, kMaterialCount - 1)]];
+        ffglex::ScopedShaderBinding program(draw.GetGLID());
+        draw.Set("fxTex", int(kFx));
+        draw.Set("atlasTex", int(kAtlas));
+        draw.Set("s0Tex", int(kS0));
+        draw.Set("s1Tex", int(kS1));
+        draw.Set("s2Tex", int(kS2));
+        draw.Set("s3Tex", int(kS3));
+        draw.Set("binTex", int(kMasks));
+        SetTileSize(draw, target_->target);
+        draw.Set("aspect", aspect);
+        draw.Set("ptime", clock_);
+        draw.Set("lastDt", in.dt);
+        draw.Set("mLife", mat.mLife);
+        draw.Set("mStretch", mat.mStretch);
+        draw.Set("mExpand", mat.mExpand);
+        draw.Set("mTwinkle", mat.mTwinkle);
+        draw.Set("mAdditive", mat.mAdditive);
+        draw.Set("mQuant", mat.mQuant);
+        draw.Set("mFlutA", mat.mFlutA);
+        draw.Set("mFlutW", mat.mFlutW);
+        draw.Set("mShape", int(mat.mShape));
         BindUnit(kFx, target_->target.GetTextureID());
         BindUnit(kAtlas, StateTexture(current_, kStateTextures));
         for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));

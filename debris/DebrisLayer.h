@@ -6,7 +6,8 @@
 // and a 384 x 256 atlas; each frame reads the current set, writes the other and flips. The
 // draw first bins the pieces into 16 x 16-pixel tiles of the debris target (one RGBA32UI
 // texel per tile, a 96-bit mask), so each pixel visits only the few pieces that can touch it,
-// and a plain program draws the tiles that no piece touches.
+// and a plain program draws the tiles that no piece touches. The piece draw is one program per
+// material (debris/MaterialVariant.h), all built with the others.
 // A program that fails to build keeps the layer off until Release; textures that cannot be
 // made only skip the layer for that frame.
 #pragma once
@@ -49,6 +50,7 @@ struct DebrisFaults {
     bool brokenPrograms = false;  // the simulation program gets a text that cannot compile
     int failTexture = -1;         // the texture of this creation index is refused: 0..9 the
                                   // state, kMaskFault the tile masks
+    int brokenDrawRow = -1;       // the piece draw of this material row cannot compile
     static constexpr int kMaskFault = 10;
 };
 
@@ -75,7 +77,7 @@ public:
     // Inspection.
     bool ProgramsFailed() const { return failed_; }
     bool ProgramsBuilt() const {
-        return sim_.IsReady() && atlas_.IsReady() && bin_.IsReady() && draw_.IsReady() && drawEmpty_.IsReady();
+        return sim_.IsReady() && atlas_.IsReady() && bin_.IsReady() && drawEmpty_.IsReady() && DrawsBuilt();
     }
     bool StateExists() const;
     int PreparedWidth() const { return width_; }
@@ -94,6 +96,9 @@ public:
 
 private:
     bool BuildPrograms();
+    bool BuildDraws();
+    bool DrawsBuilt() const;
+    void ReleasePrograms();
     bool MakeState();
     void ReleaseState();
     const pipeline::RenderTarget& Slot(int set, int k) const { return sets_[set & 1][k]; }
@@ -108,7 +113,10 @@ private:
     ffglex::FFGLShader sim_;
     ffglex::FFGLShader atlas_;
     ffglex::FFGLShader bin_;
-    ffglex::FFGLShader draw_;
+    // The piece draw of each material row; rows whose programs would be the same text share
+    // the first one's (drawOf_ names it).
+    ffglex::FFGLShader draws_[debris::kMaterialCount];
+    int drawOf_[debris::kMaterialCount] = {};
     ffglex::FFGLShader drawEmpty_;  // the pixels of tiles without pieces
     bool failed_ = false;
     pipeline::PooledTarget* target_ = nullptr;

@@ -18,8 +18,37 @@ uniform vec2 tileSize;      // one tile in uv
 uniform float aspect;
 uniform float ptime;
 uniform float lastDt;
-uniform float mLife, mStretch, mExpand, mTwinkle, mAdditive, mQuant, mFlutA, mFlutW;
+// The material's values. The layer builds one program per material, with its shape as SHAPE
+// and the values it fixes as macros of their own names (debris/MaterialVariant.h); the others
+// stay uniforms. mShape is also set at run time, equal to SHAPE (see the lighting).
 uniform int mShape;
+#ifndef SHAPE
+#define SHAPE mShape
+#endif
+#ifndef mQuant
+uniform float mQuant;
+#endif
+#ifndef mAdditive
+uniform float mAdditive;
+#endif
+#ifndef mLife
+uniform float mLife;
+#endif
+#ifndef mStretch
+uniform float mStretch;
+#endif
+#ifndef mExpand
+uniform float mExpand;
+#endif
+#ifndef mTwinkle
+uniform float mTwinkle;
+#endif
+#ifndef mFlutA
+uniform float mFlutA;
+#endif
+#ifndef mFlutW
+uniform float mFlutW;
+#endif
 
 const float DCAM = 2.0;
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );
@@ -52,17 +81,23 @@ void main()
 	vec4 front = vec4( 0.0 ), back = vec4( 0.0 );
 	vec3 glowF = vec3( 0.0 ), glowB = vec3( 0.0 );
 	float floorShadow = 0.0;
-	bool shiny = mShape == 1 || mShape == 3 || mShape == 8;
+	bool shiny = SHAPE == 1 || SHAPE == 3 || SHAPE == 8;
 
 	vec4 envS = texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) ) +
 	            texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
 	vec3 env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
+	// The floor under the pixel, which lights every lit piece from below: fetched once here,
+	// not once per piece.
+	vec3 floorCol = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env );
 
-	for( int word = 0; word < 3; word++ )
-	for( uint bits = pieces[word]; bits != 0u; )
+	// One loop over the set bits of all three words: a software rasteriser runs a loop's body
+	// at least once on entry, so a loop per word would visit empty words too.
+	for( uvec3 rest = pieces.xyz; any( notEqual( rest, uvec3( 0u ) ) ); )
 	{
+		int word = rest.x != 0u ? 0 : ( rest.y != 0u ? 1 : 2 );
+		uint bits = rest[word];
 		int i = word * 32 + findLSB( bits );
-		bits &= bits - 1u;
+		rest[word] = bits & ( bits - 1u );
 		vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
 		vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
 		vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );
@@ -98,7 +133,7 @@ void main()
 		vec2 fl = vec2( mFlutA / max( mFlutW, 1e-3 ) * sin( mFlutW * age + ph ), 0.0 ) * persp;
 		vec2 dp = dp0 - fl;
 		float blurLen = spd * lastDt * 0.5 / max( sz, 1e-4 );
-		if( spd > 1e-4 && mShape != 3 && mShape != 6 )
+		if( spd > 1e-4 && SHAPE != 3 && SHAPE != 6 )
 		{
 			vec2 e = vP / spd;
 			dp -= e * dot( dp, e ) * ( 1.0 - 1.0 / ( 1.0 + blurLen ) );
@@ -111,7 +146,7 @@ void main()
 		float ang = S1.b + ( mFlutW > 0.0 ? 0.7 * sin( mFlutW * age + ph * 1.3 ) : 0.0 );
 		float tilt = S3.b + ( mFlutW > 0.0 ? 0.9 * sin( mFlutW * 0.7 * age + ph ) : 0.0 );
 		float ct = cos( tilt );
-		float fore = max( abs( ct ), mShape == 2 ? 0.38 : 0.2 );
+		float fore = max( abs( ct ), SHAPE == 2 ? 0.38 : 0.2 );
 		float ca = cos( ang ), sa = sin( ang );
 		vec2 l = vec2( ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y ) / sz;
 		vec2 lf = vec2( l.x / fore, l.y );
@@ -125,7 +160,7 @@ void main()
 		float m = 0.0, emissive = 0.0, thick = 0.0;
 		vec4 c = vec4( 0.0 );
 
-		if( mShape == 0 )
+		if( SHAPE == 0 )
 		{
 			float th = satan( lf.y, lf.x );
 			float rr = 0.72 + 0.14 * sin( 3.0 * th + ph ) + 0.08 * sin( 5.0 * th + 1.7 * ph );
@@ -134,7 +169,7 @@ void main()
 			thick = 0.35 * smoothstep( rr - 0.12 - 0.25 * ( 1.0 - fore ), rr - 0.04, r );
 			c = atlasAt( tile, tuv );
 		}
-		else if( mShape == 1 )
+		else if( SHAPE == 1 )
 		{
 			float nn = 3.0 + floor( fract( 0.37 * ph ) * 3.0 );
 			float th = satan( lf.y, lf.x ) + ph;
@@ -145,7 +180,7 @@ void main()
 			c = atlasAt( tile, tuv );
 			c.rgb += 0.3 * thick * c.a;
 		}
-		else if( mShape == 2 )
+		else if( SHAPE == 2 )
 		{
 			float w = 0.42 * pow( max( 1.0 - lf.y * lf.y, 0.0 ), 0.7 );
 			m = ( 1.0 - smoothstep( w - 0.05, w, abs( lf.x ) ) ) * step( abs( lf.y ), 1.0 );
@@ -154,7 +189,7 @@ void main()
 			c.rgb *= 0.85 + 0.3 * smoothstep( -0.4, 0.4, lf.x );
 			c.rgb += vec3( 0.12, 0.14, 0.05 ) * exp( -90.0 * lf.x * lf.x ) * c.a;
 		}
-		else if( mShape == 3 )
+		else if( SHAPE == 3 )
 		{
 			vec2 e = spd > 1e-4 ? vP / spd : vec2( 0.0, -1.0 );
 			vec2 q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
@@ -170,7 +205,7 @@ void main()
 			dif = 1.0;
 			backside = 1.0;
 		}
-		else if( mShape == 4 )
+		else if( SHAPE == 4 )
 		{
 			float rot = age * ( 0.6 + 0.4 * fract( ph ) );
 			vec2 o1 = 0.45 * vec2( cos( ph + rot ), sin( ph + rot ) );
@@ -180,7 +215,7 @@ void main()
 			c = vec4( unpm( atlasAt( tile, clamp( 0.15 * l + 0.5, 0.02, 0.98 ) ), vec3( 0.5 ) ), 1.0 );
 			emissive = mAdditive;
 		}
-		else if( mShape == 5 )
+		else if( SHAPE == 5 )
 		{
 			float r = length( l );
 			float tw = 0.55 + 0.45 * sin( ptime * ( 14.0 + 10.0 * fract( ph ) ) + 5.0 * ph );
@@ -190,7 +225,7 @@ void main()
 			c = vec4( 1.6 * mix( unpm( atlasAt( tile, vec2( 0.5 ) ), vec3( 1.0 ) ), vec3( 1.0 ), 0.35 ), 1.0 );
 			emissive = 1.0;
 		}
-		else if( mShape == 6 )
+		else if( SHAPE == 6 )
 		{
 			vec2 e = spd > 1e-4 ? vP / spd : vec2( 0.0, 1.0 );
 			vec2 q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
@@ -203,7 +238,7 @@ void main()
 			c = vec4( mix( hot, vec3( 1.0, 0.35, 0.08 ), 0.6 * cool ), 1.0 );
 			emissive = 1.0;
 		}
-		else if( mShape == 7 )
+		else if( SHAPE == 7 )
 		{
 			m = 1.0 - smoothstep( 0.7, 1.0, length( l ) );
 			c = vec4( unpm( atlasAt( tile, vec2( 0.5 ) ), vec3( 0.7 ) ) * ( 0.8 + 0.4 * h21( vec2( float( i ), 3.0 ) ) ), 1.0 );
@@ -218,20 +253,24 @@ void main()
 			c = atlasAt( tile, clamp( 0.5 * lq + 0.5, 0.02, 0.98 ) );
 		}
 
-		if( emissive < 0.5 && mShape != 3 )
+		if( emissive < 0.5 && SHAPE != 3 )
 		{
 			vec3 alb = unpm( c, vec3( 0.5 ) );
 			float nearFloor = exp( -max( S0.y - 0.03, 0.0 ) * 10.0 );
-			vec3 floorBounce = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env ) * 0.25 * nearFloor;
+			vec3 floorBounce = floorCol * 0.25 * nearFloor;
 			vec3 col = alb * ( 0.34 + 0.8 * dif ) * backside + env * alb * 0.45 + floorBounce * alb;
 			col = mix( col, 0.55 * col, thick );
-			if( shiny ) col += 0.8 * pow( max( reflect( -Lk, n ).z, 0.0 ), 40.0 );
+			// The normal reaches the specular through a choice the compiler cannot fold, as
+			// through the choice of shape in a program of all materials: the highlight then
+			// rounds exactly as it does there.
+			vec3 nLit = mShape == SHAPE ? n : Lk;
+			if( shiny ) col += 0.8 * pow( max( reflect( -Lk, nLit ).z, 0.0 ), 40.0 );
 			c = vec4( min( col, vec3( 1.0 ) ) * c.a, c.a );
 		}
 
 		c.rgb *= 0.72 + 0.56 * fract( ph * 3.17 );
-		if( mShape == 4 ) m /= pow( 1.0 + mExpand * ( 1.0 - life ), 2.0 );
-		if( mShape == 5 ) m += 0.18 / ( 1.0 + 10.0 * dot( l, l ) );
+		if( SHAPE == 4 ) m /= pow( 1.0 + mExpand * ( 1.0 - life ), 2.0 );
+		if( SHAPE == 5 ) m += 0.18 / ( 1.0 + 10.0 * dot( l, l ) );
 		float blob = 0.85 * exp( -1.6 * dot( lf, lf ) );
 		m = mix( m, min( m, blob ) + 0.35 * blob, endB ) * ( 1.0 - 0.85 * endB );
 		float dof = clamp( 0.35 * abs( z ), 0.0, 0.6 );

@@ -1,7 +1,8 @@
-// The tile-masked debris draw against the draw it replaced (every pixel visiting all 96
-// pieces, kept in tests/gl/reference_passes/debris), both reading the same debris target,
-// state and atlas: recorded frames of the built-in clip for every material, and odd states and
-// sizes written straight into the layer. The 8-bit pictures must be equal.
+// The tile-masked debris draw, one program per material, against the draw it replaced (every
+// pixel visiting all 96 pieces, kept in tests/gl/reference_passes/debris), both reading the
+// same debris target, state and atlas: recorded frames of the built-in clip for every
+// material, and odd states and sizes written straight into the layer. The 8-bit pictures
+// must be equal.
 //
 // Also the masks themselves: a piece is named where it can draw and where its floor shadow can
 // show, and nowhere far from both, so the saving is real.
@@ -87,6 +88,16 @@ public:
         float largest = 0.0f;
         for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::fabs(a[i] - b[i]));
         return largest;
+    }
+
+    // The reference's float picture, drawn in the float target of the last Compare's size.
+    std::vector<float> ReferenceFloats(DebrisLayer& layer, const DebrisInputs& in) {
+        const int w = in.viewport[2], h = in.viewport[3];
+        ffglex::ScopedViewport keep(0, 0, w, h);
+        ffglex::ScopedFBOBinding bind(floats_[1].GetGLID());
+        pipeline::ClearTarget(floats_[1]);
+        reference_.Draw(quad_, layer, in);
+        return ReadFloats(floats_[1].GetGLID(), w, h);
     }
 
 private:
@@ -307,8 +318,9 @@ TEST_F(DebrisDrawOddInputs, EveryMaterialOnOddStatesAndSizes) {
             }
         }
     }
-    // Only a floor shadow left out of a mask can differ, and it is below 2^-24; one more float
-    // step for rounding.
+    // A floor shadow left out of a mask is below 2^-24. Each material's own program lets the
+    // compiler regroup a few operations of the lit materials, which moves some results by one
+    // float step (2^-24 below 1); the 8-bit pictures above stay equal.
     EXPECT_LE(largest, std::ldexp(1.0f, -23));
 }
 
@@ -380,6 +392,74 @@ TEST_F(DebrisDrawOddInputs, MasksNameAPieceWhereItDrawsOrShadesAndNowhereElse) {
                 }
             }
         }
+}
+
+// A spark's streak and a stretched drop fill a thin part of their reach disc, and their masks
+// follow the travel: every pixel the reference draws them on lies in a tile that names them,
+// and tiles well off the travel are left out. One piece at a time, high above the floor, fast
+// and slow, young and fading (its blob), diagonal and straight.
+TEST_F(DebrisDrawOddInputs, StreaksAndDropsAreMaskedAlongTheirTravel) {
+    constexpr int w = 320, h = 180, piece = 50;
+    const float aspect = float(w) / float(h);
+    Prepare(w, h);
+    // Sizes large against a tile, straight travel and a few offsets within a tile, so that a
+    // capsule short of the shape leaves some drawn pixel in a tile without the piece.
+    struct Case {
+        const char* what;
+        int row;
+        float x, vx, vy, life, size;
+    } cases[] = {
+        {"fast spark", kSparks, 0.47f, 1.3f, -0.9f, 0.8f, 0.05f},
+        {"large spark", kSparks, 0.44f, 0.0f, 0.5f, 0.9f, 0.2f},
+        {"large spark", kSparks, 0.46f, 0.0f, -0.5f, 0.9f, 0.2f},
+        {"large spark", kSparks, 0.48f, 0.0f, 0.5f, 0.6f, 0.2f},
+        {"fading spark", kSparks, 0.47f, -0.3f, 0.0f, 0.15f, 0.15f},
+        {"spark at rest", kSparks, 0.47f, 0.0f, 0.0f, 0.9f, 0.06f},
+        {"spark barely moving", kSparks, 0.47f, 1e-4f, 0.0f, 0.9f, 0.06f},
+        {"fast drop", kWater, 0.47f, -1.5f, 1.1f, 0.9f, 0.06f},
+        {"large drop", kWater, 0.47f, 0.5f, 0.0f, 0.9f, 0.2f},
+        {"large drop", kWater, 0.44f, 0.0f, 0.3f, 0.9f, 0.2f},
+        {"fading viscous drop", kViscous, 0.47f, 0.0f, -0.4f, 0.2f, 0.15f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PieceState p;
+        p.Set(piece, {c.x, 0.55f, c.vx, c.vy, c.life, 2.2f, 0.7f, 0, c.size, 5.0f, 0, 1, 0, 0, 0.3f, 0});
+        Write(p);
+        const DebrisInputs in = DrawInputs(c.row, w, h);
+        compare_.Compare(layer_, in, c.what, false);
+        const std::vector<uint32_t> masks = ReadMasks(layer_);
+        const std::vector<float> with = compare_.ReferenceFloats(layer_, in);
+        p.s[1][size_t(piece) * 4] = 0.0f;  // dead: the picture without it
+        Write(p);
+        const std::vector<float> without = compare_.ReferenceFloats(layer_, in);
+        const int tilesX = TileCount(w);
+        const auto named = [&](int tx, int ty) { return (masks[(size_t(ty) * tilesX + tx) * 4 + 1] >> (piece - 32)) & 1u; };
+        int drawn = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool differs = false;
+                for (int k = 0; k < 4; ++k) differs |= with[(size_t(y) * w + x) * 4 + k] != without[(size_t(y) * w + x) * 4 + k];
+                if (!differs) continue;
+                ++drawn;
+                ASSERT_TRUE(named(x / kTilePixels, y / kTilePixels)) << "pixel " << x << "," << y;
+            }
+        EXPECT_GT(drawn, 0);
+        // Off the travel: a tile whose centre lies farther than a tile and five sizes from the
+        // segment the piece travels along (its reach disc may be far larger) is left out.
+        const float cx = c.x * aspect, cy = 0.55f;
+        const float vxP = c.vx * aspect, vyP = c.vy, spd = std::hypot(vxP, vyP);
+        const float reach = 0.3f * spd;  // well past the streak's length at these speeds
+        for (int ty = 0; ty < TileCount(h); ++ty)
+            for (int tx = 0; tx < tilesX; ++tx) {
+                const float px = (tx + 0.5f) * kTilePixels / h, py = (ty + 0.5f) * kTilePixels / h;
+                float t = 0.0f;
+                if (spd > 0.0f) t = std::clamp(((px - cx) * vxP + (py - cy) * vyP) / spd, -reach, reach);
+                const float ex = spd > 0.0f ? vxP / spd : 0.0f, ey = spd > 0.0f ? vyP / spd : 0.0f;
+                const float off = std::hypot(px - cx - t * ex, py - cy - t * ey);
+                if (off > 0.75f * kTilePixels / h + 5.0f * c.size) EXPECT_FALSE(named(tx, ty)) << "tile " << tx << "," << ty;
+            }
+    }
 }
 
 }  // namespace

@@ -758,24 +758,39 @@ TEST_F(DebrisFrameTest, TheMovingBodyShedsPiecesThatKeepTheirStateWhileOff) {
 }
 
 TEST_F(DebrisFrameTest, ABrokenProgramTurnsTheLayerOffUntilTheGLCleanUp) {
-    h_.Fx().Set("Material", 9.0f);
-    h_.Fx().Set("Debris", 1.0f);
-    h_.Fx().Debris().SetFaults({true, -1});
-    ASSERT_EQ(Frame(0), FF_SUCCESS);
-    EXPECT_TRUE(h_.Fx().Debris().ProgramsFailed());
-    EXPECT_FALSE(h_.Fx().Debris().ProgramsBuilt());
-    EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Host);
-    // The effect still draws: the pass-through effect shows the block.
-    const std::vector<float> out = h_.Output().ReadRgbaFloat();
-    EXPECT_NEAR(out[(size_t(36) * 128 + 30) * 4 + 3], 1.0f, 1e-3f);
-    // No retry while failed, even with a text that would build.
-    h_.Fx().Debris().SetFaults({});
-    ASSERT_EQ(Frame(1), FF_SUCCESS);
-    EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Host);
-    h_.ReleaseAndReinitialise();
-    EXPECT_FALSE(h_.Fx().Debris().ProgramsFailed());
-    ASSERT_EQ(Frame(2), FF_SUCCESS);
-    EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Debris);
+    // The simulation, the draw of the material in use, and the draw of another material (all
+    // are built together), one that would share its program with a row before it.
+    const struct {
+        const char* what;
+        DebrisFaults faults;
+    } cases[] = {
+        {"simulation", {true, -1, -1}},
+        {"draw of the material in use", {false, -1, kSparks}},
+        {"draw of another material", {false, -1, kViscous}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        h_.Fx().Set("Material", 9.0f);
+        h_.Fx().Set("Debris", 1.0f);
+        h_.Fx().Debris().SetFaults(c.faults);
+        ASSERT_EQ(Frame(0), FF_SUCCESS);
+        EXPECT_TRUE(h_.Fx().Debris().ProgramsFailed());
+        EXPECT_FALSE(h_.Fx().Debris().ProgramsBuilt());
+        EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Host);
+        // The effect still draws: the pass-through effect shows the block.
+        const std::vector<float> out = h_.Output().ReadRgbaFloat();
+        EXPECT_NEAR(out[(size_t(36) * 128 + 30) * 4 + 3], 1.0f, 1e-3f);
+        // No retry while failed, even with a text that would build.
+        h_.Fx().Debris().SetFaults({});
+        ASSERT_EQ(Frame(1), FF_SUCCESS);
+        EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Host);
+        h_.ReleaseAndReinitialise();
+        EXPECT_FALSE(h_.Fx().Debris().ProgramsFailed());
+        ASSERT_EQ(Frame(2), FF_SUCCESS);
+        EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Debris);
+        EXPECT_TRUE(h_.Fx().Debris().ProgramsBuilt());
+        h_.ReleaseAndReinitialise();
+    }
 }
 
 TEST_F(DebrisFrameTest, StateTexturesThatCannotBeMadeLeaveTheFrameWithoutDebris) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "debris/MaterialVariant.h"
+#include "debris/Materials.h"
 #include "effects/lightning/VELT_Lightning.h"
 #include "glsl/pass_flow_derivatives.h"
 #include "glsl/pass_physics.h"
@@ -159,5 +161,11 @@ TEST(GlslValidate, PassProgramsAreValidGlsl) {
         const Outcome outcome = Validate(validator, c.source);
         ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
         EXPECT_TRUE(outcome.valid) << c.what << ":\n" << outcome.output;
+    }
+    // The piece draw as the layer builds it, once per material.
+    for (int row = 0; row < debris::kMaterialCount; ++row) {
+        const Outcome outcome = Validate(validator, debris::MaterialVariant(vrk::glsl::debris_draw, debris::MaterialAt(row)));
+        ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
+        EXPECT_TRUE(outcome.valid) << "debris draw of material row " << row << ":\n" << outcome.output;
     }
 }
