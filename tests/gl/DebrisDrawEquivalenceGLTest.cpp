@@ -457,7 +457,9 @@ TEST_F(DebrisDrawOddInputs, StreaksAndDropsAreMaskedAlongTheirTravel) {
                 if (spd > 0.0f) t = std::clamp(((px - cx) * vxP + (py - cy) * vyP) / spd, -reach, reach);
                 const float ex = spd > 0.0f ? vxP / spd : 0.0f, ey = spd > 0.0f ? vyP / spd : 0.0f;
                 const float off = std::hypot(px - cx - t * ex, py - cy - t * ey);
-                if (off > 0.75f * kTilePixels / h + 5.0f * c.size) EXPECT_FALSE(named(tx, ty)) << "tile " << tx << "," << ty;
+                if (off > 0.75f * kTilePixels / h + 5.0f * c.size) {
+                    EXPECT_FALSE(named(tx, ty)) << "tile " << tx << "," << ty;
+                }
             }
     }
 }

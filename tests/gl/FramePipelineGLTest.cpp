@@ -555,7 +555,9 @@ TEST_F(FramePipeline, TheGeneralMainDrawsWhenTheFramesVariantDoesNotBuild) {
         h.Upload(Uniform(32, 18, 200, 100, 50, 255));
         ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
         EXPECT_EQ(h.Fx().LastFrame().mainVariant >= 0, c.variant);
-        if (c.studio3D == 0.0f) EXPECT_NEAR(h.Output().ReadRgbaFloat()[0], 200 / 255.0, 1e-5);
+        if (c.studio3D == 0.0f) {
+            EXPECT_NEAR(h.Output().ReadRgbaFloat()[0], 200 / 255.0, 1e-5);
+        }
         h.Close();
     }
 }

@@ -153,7 +153,7 @@ TEST(FrameworkParameters, SetupResults) {
 }
 
 TEST(ShaderAssembly, MainSourceStartsWithTheFrameworkBlockAndTheLibrary) {
-    MainAssemblyFlags lightningLike{true, true, false, false};
+    MainAssemblyFlags lightningLike{true, true, false, false, InertiaSource::ByUniform, {}};
     const std::string lightningBlock =
         "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 0\n#define FX_BRAND 0\n"
         "#define FX_INERTIA_SOURCE 2\n"
@@ -171,7 +171,7 @@ TEST(ShaderAssembly, MainSourceStartsWithTheFrameworkBlockAndTheLibrary) {
 }
 
 TEST(ShaderAssembly, EffectTextQuirks) {
-    const MainAssemblyFlags flags{true, false, false, false};
+    const MainAssemblyFlags flags{true, false, false, false, InertiaSource::ByUniform, {}};
     struct Case {
         const char* what;
         const char* text;
