@@ -39,7 +39,7 @@ void BlobFX::OnFieldsReady() {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(previousPack));
 }
 
-void BlobFX::OnEffectUniforms(ffglex::FFGLShader& program) {
+void BlobFX::OnMainUniforms(ffglex::FFGLShader& program) {
     float boxes[BlobTracker::kMaxTracks][4] = {};
     float info[BlobTracker::kMaxTracks][4] = {};
     const auto& tracks = tracker_.Tracks();

@@ -16,7 +16,7 @@ public:
     BlobFX() = default;
 
     void ReleaseGL() override;
-    void OnEffectUniforms(ffglex::FFGLShader& program) override;
+    void OnMainUniforms(ffglex::FFGLShader& program) override;
     void OnFieldsReady() override;
 
     const std::vector<BlobTrack>& Tracks() const { return tracker_.Tracks(); }

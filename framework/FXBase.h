@@ -37,10 +37,10 @@ public:
     void Clean() final { ReleaseGL(); }
 
     // Hooks for effect layers; empty here.
-    // The layer's uniforms for an effect program about to draw: the pre, state and main
-    // programs (the main one in use this frame) all get them, so every pass of a frame sees
-    // the same values.
-    virtual void OnEffectUniforms(ffglex::FFGLShader& program) {}
+    // The layer's uniforms for an effect program about to draw: the main program in use this
+    // frame, and before it the pre and state programs, so every pass of a frame sees the same
+    // values.
+    virtual void OnMainUniforms(ffglex::FFGLShader& program) {}
     virtual void OnMainDrawn() {}
     virtual void OnFieldsReady() {}
     virtual void OnBrandBegin(GLuint program) {}
@@ -100,7 +100,7 @@ protected:
     void EnableState(float scale = 1.0f, int32_t runsPerFrame = 1);
     void EnableHistory(int32_t count, float scale = 0.5f, float defaultInterval = 0.1f);
     // A part of the effect's main that a frame can compile out: the effect guards it with
-    // `#if define`, and its own runtime test must leave it without effect whenever the
+    // `#if define` (a name beginning with "FX_"), and its own runtime test must leave it without effect whenever the
     // parameter's value is at most 0.001 (a NaN keeps it in). The pre and state passes see
     // the define as 1.
     void AddMainSwitch(std::string define, std::string param);

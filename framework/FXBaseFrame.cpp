@@ -256,7 +256,7 @@ void FXBase::RunPre(const FrameInputs& f, GLuint working) {
         ffglex::ScopedShaderBinding program(preProgram_.GetGLID());
         UploadFrameUniforms(preProgram_);
         preProgram_.Set("resolution", float(f.render.width), float(f.render.height));
-        OnEffectUniforms(preProgram_);
+        OnMainUniforms(preProgram_);
         BindEffectInputs(preProgram_, f, working);
         quad.Draw();
     }
@@ -271,7 +271,7 @@ void FXBase::RunState(const FrameInputs& f, GLuint working) {
         ffglex::ScopedShaderBinding program(stateProgram_.GetGLID());
         UploadFrameUniforms(stateProgram_);
         stateProgram_.Set("resolution", float(f.viewport[2]), float(f.viewport[3]));
-        OnEffectUniforms(stateProgram_);
+        OnMainUniforms(stateProgram_);
         BindEffectInputs(stateProgram_, f, working);
         BindPreOutput(stateProgram_);
         stateProgram_.Set("stateTex", int(kUnitState));
@@ -338,7 +338,7 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
 
     auto draw = [&] {
         if (brand_) OnBrandBegin(program.GetGLID());
-        OnEffectUniforms(program);
+        OnMainUniforms(program);
         quad.Draw();
         OnMainDrawn();
         if (brand_) OnBrandEnd();

@@ -13,7 +13,7 @@ public:
     static constexpr int32_t kTableWidth = 512;
     static constexpr int32_t kTableHeight = 37;
     // The main program's switch for the volume relief, off while Volume_3D is at most 0.001.
-    static constexpr const char* kVolumeSwitch = "VELT_VOLUME_3D";
+    static constexpr const char* kVolumeSwitch = "FX_VOLUME_3D";
 
     VELT_Lightning();
 };

@@ -73,7 +73,7 @@ vec2 vor( vec2 q )
 vec4 finishOver( vec3 col, float alpha, vec2 uv, vec4 o )
 {
 	vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
-#if VELT_VOLUME_3D
+#if FX_VOLUME_3D
 	vec3 c = mix( orig, clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 ), Mix );
 #else
 	// Volume_3D is at most 0.001, where vol3D gives the colour back as it is.

@@ -159,10 +159,10 @@ TEST(ShaderAssembly, MainSourceStartsWithTheFrameworkBlockAndTheLibrary) {
         "#define FX_INERTIA_SOURCE 2\n"
         "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
     EXPECT_EQ(MainFrameworkBlock(lightningLike), lightningBlock);
-    MainAssemblyFlags other{false, false, true, true, InertiaSource::Taps, {{"OWN_A", true}, {"OWN_B", false}}};
+    MainAssemblyFlags other{false, false, true, true, InertiaSource::Taps, {{"FX_OWN_A", true}, {"FX_OWN_B", false}}};
     EXPECT_EQ(MainFrameworkBlock(other),
               "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 1\n"
-              "#define FX_INERTIA_SOURCE 0\n#define OWN_A 1\n#define OWN_B 0\n"
+              "#define FX_INERTIA_SOURCE 0\n#define FX_OWN_A 1\n#define FX_OWN_B 0\n"
               "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n");
     const std::string source = AssembleMainSource("void main() { fragColor = vec4( 1.0 ); }", lightningLike);
     EXPECT_EQ(source.rfind(lightningBlock + vrk::glsl::fx_safe_math, 0), 0u);
@@ -238,7 +238,7 @@ TEST(ShaderAssembly, VariantSourcesDifferOnlyInTheirSwitches) {
     TestFXConfig config;
     config.make3D = true;
     config.pre = true;
-    config.mainSwitches = {{"OWN_PART", "Own_Amount"}};
+    config.mainSwitches = {{"FX_OWN_PART", "Own_Amount"}};
     TestFXEffect fx(config);
     const std::string general = fx.GetFragmentCode();
     ASSERT_EQ(fx.Variants().Count(), 8u);
@@ -248,10 +248,10 @@ TEST(ShaderAssembly, VariantSourcesDifferOnlyInTheirSwitches) {
                   replaced(general, {{"#define FX_MAKE_3D 1\n", relief ? "#define FX_MAKE_3D 1\n" : "#define FX_MAKE_3D 0\n"},
                                      {"#define FX_INERTIA_SOURCE 2\n", prefiltered ? "#define FX_INERTIA_SOURCE 1\n"
                                                                                    : "#define FX_INERTIA_SOURCE 0\n"},
-                                     {"#define OWN_PART 1\n", own ? "#define OWN_PART 1\n" : "#define OWN_PART 0\n"}}))
+                                     {"#define FX_OWN_PART 1\n", own ? "#define FX_OWN_PART 1\n" : "#define FX_OWN_PART 0\n"}}))
             << "key " << key;
     }
-    EXPECT_NE(fx.PreSource().find("#define OWN_PART 1\n"), std::string::npos);
+    EXPECT_NE(fx.PreSource().find("#define FX_OWN_PART 1\n"), std::string::npos);
     EXPECT_EQ(fx.Variants().Source(8), "");
 
     TestFXConfig plain;
@@ -265,7 +265,7 @@ TEST(ShaderAssembly, TheFramesVariantFollowsTheParameters) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     TestFXConfig config;
     config.make3D = true;
-    config.mainSwitches = {{"OWN_PART", "Own_Amount"}};
+    config.mainSwitches = {{"FX_OWN_PART", "Own_Amount"}};
     TestFXEffect fx(config);
     auto set = [&fx](const char* name, float value) { fx.FindParam(name)->SetValue(value); };
     const struct {
