@@ -100,9 +100,9 @@ protected:
     void EnableState(float scale = 1.0f, int32_t runsPerFrame = 1);
     void EnableHistory(int32_t count, float scale = 0.5f, float defaultInterval = 0.1f);
     // A part of the effect's main that a frame can compile out: the effect guards it with
-    // `#if define` (a name beginning with "FX_"), and its own runtime test must leave it without effect whenever the
-    // parameter's value is at most 0.001 (a NaN keeps it in). The pre and state passes see
-    // the define as 1.
+    // `#if define` (a name beginning with "FX_"), and its own runtime test must leave it
+    // without effect whenever the parameter's value is at most 0.001 (a NaN keeps it in). The
+    // pre and state passes see the define as 1.
     void AddMainSwitch(std::string define, std::string param);
 
     // Called once, last in the effect's constructor. scopeKind: 0 person by alpha, 1 person
