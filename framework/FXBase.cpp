@@ -111,10 +111,10 @@ size_t FXBase::VariantKey(bool inertiaPrefiltered) const {
     MainVariants::Choice choice;
     choice.relief = ReliefOn();
     choice.prefiltered = inertiaPrefiltered;
-    for (const auto& [define, param] : mainSwitches_) {
+    for (size_t i = 0; i < mainSwitches_.size() && i < MainVariants::kMaxSwitches; ++i) {
         // The raw value, as the program's uniform gets it: only a value at most 0.001 is off.
-        const ffglqs::Param* p = FindParam(param);
-        choice.switches.push_back(!(p && p->GetValue() <= 0.001f));
+        const ffglqs::Param* p = FindParam(mainSwitches_[i].second);
+        if (!(p && p->GetValue() <= 0.001f)) choice.switchesOn |= 1u << i;
     }
     return variants_.KeyOf(choice);
 }

@@ -1,5 +1,6 @@
 #include "framework/MainVariants.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -13,14 +14,14 @@ size_t MainVariants::KeyOf(const Choice& choice) const {
     if (relief_) key |= size_t(choice.relief) << bit++;
     if (inertia_) key |= size_t(choice.prefiltered) << bit++;
     for (size_t i = 0; i < switchCount_; ++i, ++bit)
-        if (i < choice.switches.size() && choice.switches[i]) key |= size_t(1) << bit;
+        if ((choice.switchesOn >> i) & 1u) key |= size_t(1) << bit;
     return key;
 }
 
 void MainVariants::Setup(std::string_view effectText, const MainAssemblyFlags& general) {
     relief_ = general.make3D;
     inertia_ = general.genericInertia;
-    switchCount_ = general.switches.size();
+    switchCount_ = std::min(general.switches.size(), kMaxSwitches);
     const size_t bits = size_t(relief_) + size_t(inertia_) + switchCount_;
     sources_.clear();
     // With nothing to leave out, the general program is the only one.
@@ -30,7 +31,7 @@ void MainVariants::Setup(std::string_view effectText, const MainAssemblyFlags& g
         size_t bit = 0;
         if (relief_) flags.make3D = (key >> bit++) & 1;
         if (inertia_) flags.inertia = (key >> bit++) & 1 ? InertiaSource::Prefiltered : InertiaSource::Taps;
-        for (auto& s : flags.switches) s.second = (key >> bit++) & 1;
+        for (size_t i = 0; i < switchCount_; ++i) flags.switches[i].second = (key >> bit++) & 1;
         sources_.push_back(AssembleMainSource(effectText, flags));
     }
 }

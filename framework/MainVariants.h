@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,11 +19,14 @@
 
 class MainVariants {
 public:
+    // Effect switches beyond these stay on in every variant (their runtime tests decide).
+    static constexpr size_t kMaxSwitches = 4;
+
     // What a frame draws with: each bit of the key it makes.
     struct Choice {
         bool relief = false;       // Studio_3D passes the wrapper's test
         bool prefiltered = false;  // the inertia reads the prefiltered field
-        std::vector<bool> switches;
+        uint32_t switchesOn = 0;   // bit i: the effect's switch i is on
     };
 
     MainVariants() = default;

@@ -254,6 +254,14 @@ TEST(ShaderAssembly, VariantSourcesDifferOnlyInTheirSwitches) {
     EXPECT_NE(fx.PreSource().find("#define FX_OWN_PART 1\n"), std::string::npos);
     EXPECT_EQ(fx.Variants().Source(8), "");
 
+    // Past four effect switches the rest stay on in every variant.
+    TestFXConfig many;
+    for (int i = 0; i < 5; ++i) many.mainSwitches.emplace_back("FX_PART_" + std::to_string(i), "Amount_" + std::to_string(i));
+    TestFXEffect manySwitches(many);
+    ASSERT_EQ(manySwitches.Variants().Count(), 32u) << "inertia source and four switches";
+    for (size_t key = 0; key < 32; ++key)
+        EXPECT_NE(manySwitches.Variants().Source(key).find("#define FX_PART_4 1\n"), std::string::npos) << key;
+
     TestFXConfig plain;
     plain.effectText = "// inertia handled here\nvoid main() { fragColor = vec4( 1.0 ); }\n";
     EXPECT_EQ(TestFXEffect(plain).Variants().Count(), 0u) << "no relief, no generic inertia, no switch";
