@@ -1,14 +1,19 @@
 // Leaks: a thousand instances created, run and destroyed, and a hundred GL contexts each with a
-// fresh initialisation, must leave no GL object alive and no memory growth behind. GL names are
-// counted on the context (GLObjectCensus); memory is the heap in use and the resident size,
-// compared between the middle and the end of the run (the least reading over the lives before
-// each), after a warm-up that fills caches.
+// fresh initialisation, must leave no GL object alive and no growth of the plugin's heap behind.
+// GL names are counted on the context (GLObjectCensus). The plugin's heap is its own blocks,
+// counted exactly (PluginHeapCensus), compared between the middle and the end of the run after
+// a warm-up that fills caches. The process's heap in use and resident size are printed too, but
+// held only to a loose limit: the driver's share of them swings by megabytes between readings,
+// more than a leak of a KiB per life adds over the whole run.
+// A copy of the plugin that leaks 1 KiB per instance life goes through the same measurements,
+// which must fail on it.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "headless/GLContext.h"
 #include "headless/GLObjectCensus.h"
@@ -16,6 +21,8 @@
 #include "headless/ProcessMemory.h"
 #include "headless/SyntheticClip.h"
 #include "tests/gl/GLTestSupport.h"
+#include "tests/plugins/LeakyLife.h"
+#include "tests/stress/PluginHeapCensus.h"
 #include "tests/stress/StressSettings.h"
 
 using namespace vrk::test;
@@ -24,32 +31,71 @@ using vrk::headless::HostSettings;
 
 namespace {
 
-struct Memory {
-    double heapMiB, residentMiB;
+// Plugin heap growth allowed per life between the middle and the end. Without a leak the exact
+// count comes back to the same bytes after every life; the allowance leaves room for a cache
+// that settles late, and is still 1/64 of the 1 KiB per life the leaky plugin must be caught with.
+constexpr int64_t kPluginGrowthPerLife = 16;
+// The process as a whole: its heap readings swing by up to about 10 MiB between readings (the
+// driver's caches and a rendered frame's working memory). Only a gross leak of driver memory,
+// a lost context or megabytes per life, goes past this.
+constexpr double kProcessGrowthMiB = 64.0;
+
+struct Reading {
+    PluginHeap plugin;
+    double heapMiB = 0, residentMiB = 0;
 };
 
-Memory MeasureMemory() {
+Reading Read() {
     glFinish();
-    return {double(vrk::headless::HeapInUseBytes()) / 1048576.0, double(vrk::headless::ResidentBytes()) / 1048576.0};
+    return {PluginHeapCensus::Now(), double(vrk::headless::HeapInUseBytes()) / 1048576.0,
+            double(vrk::headless::ResidentBytes()) / 1048576.0};
 }
 
-// Growth allowed between the middle and the end of a run: allocator and driver noise, far below
-// what a leak of one texture or one program per cycle would add.
-constexpr double kHeapSlackMiB = 0.5;
-constexpr double kResidentSlackMiB = 8.0;
+// The readings of one run: after the warm-up, at the middle and at the end; `measured` lives
+// lie between the middle and the end.
+struct LeakRun {
+    const char* what = "";
+    uint64_t lives = 0, measured = 0;
+    Reading warm, middle, end;
 
-void ExpectNoGrowth(const char* what, uint64_t cycles, const Memory& warm, const Memory& middle, const Memory& end) {
-    std::printf("%s: %llu cycles; heap %.2f MiB after warm-up, %+.3f MiB to the middle, %+.3f MiB to the end; "
+    int64_t PluginGrowth() const { return end.plugin.bytes - middle.plugin.bytes; }
+    int64_t PluginLimit() const { return kPluginGrowthPerLife * int64_t(measured); }
+};
+
+void Print(const LeakRun& run) {
+    std::printf("%s: %llu lives; plugin heap %lld B in %lld blocks after warm-up, %+lld B to the middle, %+lld B "
+                "over the %llu lives to the end (limit %+lld B); process heap %.2f MiB, %+.3f, %+.3f MiB; "
                 "resident %.1f MiB, %+.2f, %+.2f MiB\n",
-                what, (unsigned long long)cycles, warm.heapMiB, middle.heapMiB - warm.heapMiB, end.heapMiB - middle.heapMiB,
-                warm.residentMiB, middle.residentMiB - warm.residentMiB, end.residentMiB - middle.residentMiB);
-    if (end.heapMiB > 0) {
-        EXPECT_LT(end.heapMiB - middle.heapMiB, kHeapSlackMiB) << what;
-    }
-    if (end.residentMiB > 0) {
-        EXPECT_LT(end.residentMiB - middle.residentMiB, kResidentSlackMiB) << what;
-    }
+                run.what, (unsigned long long)run.lives, (long long)run.warm.plugin.bytes,
+                (long long)run.warm.plugin.blocks, (long long)(run.middle.plugin.bytes - run.warm.plugin.bytes),
+                (long long)run.PluginGrowth(), (unsigned long long)run.measured, (long long)run.PluginLimit(),
+                run.warm.heapMiB, run.middle.heapMiB - run.warm.heapMiB, run.end.heapMiB - run.middle.heapMiB,
+                run.warm.residentMiB, run.middle.residentMiB - run.warm.residentMiB,
+                run.end.residentMiB - run.middle.residentMiB);
 }
+
+// Empty when the run left nothing behind, else what grew.
+std::string LeakVerdict(const LeakRun& run) {
+    std::string verdict;
+    if (run.PluginGrowth() > run.PluginLimit()) {
+        verdict += "plugin heap +" + std::to_string(run.PluginGrowth()) + " B over " + std::to_string(run.measured) +
+                   " lives (limit " + std::to_string(run.PluginLimit()) + " B); ";
+    }
+    if (run.end.heapMiB - run.middle.heapMiB > kProcessGrowthMiB) {
+        verdict += "process heap +" + std::to_string(run.end.heapMiB - run.middle.heapMiB) + " MiB; ";
+    }
+    if (run.end.residentMiB - run.middle.residentMiB > kProcessGrowthMiB) {
+        verdict += "resident +" + std::to_string(run.end.residentMiB - run.middle.residentMiB) + " MiB; ";
+    }
+    return verdict;
+}
+
+// Counts the plugin's heap blocks while it lives; stops before the library is unloaded.
+struct TrackedPlugin {
+    explicit TrackedPlugin(FFPlugMainFunc plugMain) : tracking(PluginHeapCensus::Track(reinterpret_cast<const void*>(plugMain))) {}
+    ~TrackedPlugin() { PluginHeapCensus::Stop(); }
+    bool tracking;
+};
 
 uint32_t MaterialIndex(vrk::headless::HostDriver& host) {
     std::string error;
@@ -74,62 +120,58 @@ void InstanceLife(vrk::headless::HostDriver& host, uint32_t materialIndex, uint6
     ASSERT_TRUE(host.Deinstantiate());
 }
 
-}  // namespace
-
-TEST(Leaks, InstanceCyclesLeaveNoGLObjectsAndNoMemoryGrowth) {
-    VRK_REQUIRE_GL();
-    const uint64_t cycles = StressCount("VRK_LEAK_CYCLES", 1000);
+// `lives` instances one after another on one host, every tenth at another size.
+void RunInstanceLives(const char* plugin, uint64_t lives, LeakRun* run) {
     HostSettings settings;
     settings.width = 160;
     settings.height = 30;
-    auto session = PluginSession::Open("VrkLightning", settings);
+    auto session = PluginSession::Open(plugin, settings);
     ASSERT_TRUE(session);
+    const TrackedPlugin tracked(session->PlugMain());
+    ASSERT_TRUE(tracked.tracking);
     auto& host = *session->host;
     const uint32_t material = MaterialIndex(host);
     glFinish();
     const GLObjectCensus before = GLObjectCensus::Take();
 
-    const uint64_t warmUp = std::min<uint64_t>(20, cycles);
-    for (uint64_t k = 0; k < warmUp; ++k) ASSERT_NO_FATAL_FAILURE(InstanceLife(host, material, k, 1));
-    const Memory warm = MeasureMemory();
-    // The driver holds a varying amount between lives (a rendered frame's working memory, its
-    // caches): a single reading swings by a few MiB either way. The least reading over the
-    // last 20 lives before the middle and before the end is the floor a leak would raise.
-    const uint64_t middleAt = warmUp + (cycles - warmUp) / 2, window = 20;
-    Memory middle = warm, end = warm;
-    auto lowest = [](Memory& floor, const Memory& reading, bool first) {
-        floor.heapMiB = first ? reading.heapMiB : std::min(floor.heapMiB, reading.heapMiB);
-        floor.residentMiB = first ? reading.residentMiB : std::min(floor.residentMiB, reading.residentMiB);
-    };
-    for (uint64_t k = warmUp; k < cycles; ++k) {
+    const uint64_t warmUp = std::min<uint64_t>(20, lives / 3);
+    const uint64_t middleAt = warmUp + (lives - warmUp) / 2;
+    run->what = "instance lives";
+    run->lives = lives;
+    run->measured = lives - middleAt;
+    for (uint64_t k = 0; k < lives; ++k) {
         // Every tenth life starts at another size, so targets of both sizes are made and freed.
-        if (k % 10 == 0) {
+        if (k >= warmUp && k % 10 == 0) {
             std::string error;
             const uint32_t w = k % 20 == 0 ? 192 : 160;
             ASSERT_TRUE(host.Resize(w, 30, &error)) << error;
         }
         ASSERT_NO_FATAL_FAILURE(InstanceLife(host, material, k, 1));
-        if (k < middleAt && k + window >= middleAt) lowest(middle, MeasureMemory(), k + window == middleAt);
-        if (k + window >= cycles) lowest(end, MeasureMemory(), k + window == cycles);
+        if (k + 1 == warmUp) run->warm = Read();
+        if (k + 1 == middleAt) run->middle = Read();
     }
+    run->end = Read();
     const GLObjectCensus after = GLObjectCensus::Take();
     // The host's own framebuffer and input texture are among them; resizes give them new names.
-    EXPECT_EQ(after.GrowthSince(before), "");
-    EXPECT_EQ(after.Total(), before.Total());
+    EXPECT_EQ(after.GrowthSince(before), "") << plugin;
+    EXPECT_EQ(after.Total(), before.Total()) << plugin;
     std::printf("live GL objects: %zu before the first instance, %zu after the last\n", before.Total(), after.Total());
-    EXPECT_EQ(session->ViolationReport(), "");
-    ExpectNoGrowth("instance cycles", cycles, warm, middle, end);
+    EXPECT_EQ(session->ViolationReport(), "") << plugin;
 }
 
-// Runs last in its process: it replaces the current context with contexts of its own.
-TEST(Leaks, ContextRecreationsEachWithAFreshInitialisationLeaveNothingBehind) {
-    VRK_REQUIRE_GL();
-    const uint64_t contexts = StressCount("VRK_LEAK_CONTEXTS", 100);
+// `contexts` GL contexts one after another, each with a host that initialises the plugin, runs
+// one instance life and deinitialises it. Leaves the process's own context current.
+void RunContextRecreations(const char* plugin, uint64_t contexts, LeakRun* run) {
     std::string error;
-    auto library = vrk::headless::PluginLibrary::Load(PluginPath("VrkLightning"), &error);
+    auto library = vrk::headless::PluginLibrary::Load(PluginPath(plugin), &error);
     ASSERT_TRUE(library) << error;
-    const uint64_t warmUp = std::min<uint64_t>(5, contexts);
-    Memory warm{}, middle{};
+    const TrackedPlugin tracked(library->PlugMain());
+    ASSERT_TRUE(tracked.tracking);
+    const uint64_t warmUp = std::min<uint64_t>(5, contexts / 3);
+    const uint64_t middleAt = warmUp + (contexts - warmUp) / 2;
+    run->what = "context re-creations";
+    run->lives = contexts;
+    run->measured = contexts - middleAt;
     for (uint64_t k = 0; k < contexts; ++k) {
         auto context = vrk::headless::GLContext::Create(&error);
         ASSERT_TRUE(context) << error;
@@ -141,15 +183,52 @@ TEST(Leaks, ContextRecreationsEachWithAFreshInitialisationLeaveNothingBehind) {
             ASSERT_TRUE(host.Start(settings, &error)) << error;
             ASSERT_NO_FATAL_FAILURE(InstanceLife(host, MaterialIndex(host), k, 2));
             host.Stop();
-            for (const auto& v : host.Violations()) ADD_FAILURE() << "context " << k << ": " << v.ToString();
+            for (const auto& v : host.Violations()) ADD_FAILURE() << plugin << ", context " << k << ": " << v.ToString();
         }
         glFinish();
         const GLObjectCensus left = GLObjectCensus::Take();
-        ASSERT_EQ(left.Total(), 0u) << "context " << k << ": " << left.GrowthSince(GLObjectCensus{});
-        if (k + 1 == warmUp) warm = MeasureMemory();
-        if (k + 1 == warmUp + (contexts - warmUp) / 2) middle = MeasureMemory();
+        ASSERT_EQ(left.Total(), 0u) << plugin << ", context " << k << ": " << left.GrowthSince(GLObjectCensus{});
+        if (k + 1 == warmUp) run->warm = Read();
+        if (k + 1 == middleAt) run->middle = Read();
+        if (k + 1 == contexts) run->end = Read();
     }
-    const Memory end = MeasureMemory();
     TestContext();  // the process's own context current again for whatever runs after
-    ExpectNoGrowth("context re-creations", contexts, warm, middle, end);
+}
+
+}  // namespace
+
+TEST(Leaks, InstanceCyclesLeaveNoGLObjectsAndNoMemoryGrowth) {
+    VRK_REQUIRE_GL();
+    LeakRun run;
+    ASSERT_NO_FATAL_FAILURE(RunInstanceLives("VrkLightning", StressCount("VRK_LEAK_CYCLES", 1000), &run));
+    Print(run);
+    EXPECT_EQ(LeakVerdict(run), "");
+}
+
+// The measurements above on a plugin that leaks kLeakedPerLife bytes per instance life: a few
+// dozen lives are enough, since the count is exact. The growth must be the whole leak, both the
+// part allocated in plugin code and the part allocated inside libstdc++ on its behalf.
+TEST(Leaks, AKiBLostPerInstanceLifeFailsBothMeasurements) {
+    VRK_REQUIRE_GL();
+    LeakRun instances, contexts;
+    ASSERT_NO_FATAL_FAILURE(RunInstanceLives("VrkLeakyLightning", 60, &instances));
+    ASSERT_NO_FATAL_FAILURE(RunContextRecreations("VrkLeakyLightning", 15, &contexts));
+    for (const LeakRun* run : {&instances, &contexts}) {
+        Print(*run);
+        const int64_t leaked = int64_t(kLeakedPerLife * run->measured);
+        EXPECT_GE(run->PluginGrowth(), leaked) << run->what;
+        EXPECT_LE(run->PluginGrowth(), leaked + run->PluginLimit()) << run->what;
+        EXPECT_NE(LeakVerdict(*run), "") << run->what;
+        std::printf("%s: the leak of %lld B shows as %+lld B, %.0f times the limit\n", run->what, (long long)leaked,
+                    (long long)run->PluginGrowth(), double(run->PluginGrowth()) / double(run->PluginLimit()));
+    }
+}
+
+// Runs last in its process: it replaces the current context with contexts of its own.
+TEST(Leaks, ContextRecreationsEachWithAFreshInitialisationLeaveNothingBehind) {
+    VRK_REQUIRE_GL();
+    LeakRun run;
+    ASSERT_NO_FATAL_FAILURE(RunContextRecreations("VrkLightning", StressCount("VRK_LEAK_CONTEXTS", 100), &run));
+    Print(run);
+    EXPECT_EQ(LeakVerdict(run), "");
 }
