@@ -1,16 +1,19 @@
 // vrkhost check: what a careful host would hold any FFGL 2.1 plugin to, as a report with one
 // line per rule, each written out as soon as it is decided. Every plugin call is GL-state checked
 // by the HostDriver; the report adds the plugin's identity, its answers to the function codes, its
-// parameter table's consistency, growth across many instances, and the time per frame.
+// parameter table's consistency, growth across many instances, and the time per frame. Host call
+// times (instantiations and a scripted show) are information for the plugin's author, never judged.
 #include "headless/BeatClock.h"
 #include "headless/GLContext.h"
 #include "headless/GLObjectCensus.h"
+#include "headless/PlugMainTimer.h"
 #include "headless/PluginLibrary.h"
 #include "headless/ProcessMemory.h"
 #include "headless/cli/BuiltInInputs.h"
 #include "headless/cli/Commands.h"
 #include "headless/cli/ProgressLine.h"
 #include "headless/cli/SessionSteps.h"
+#include "headless/cli/ShowPlayer.h"
 
 #include <GL/glew.h>
 
@@ -31,6 +34,8 @@ constexpr uint32_t kMemoryJudgedCycles = 20;  // fewer show no trend in memory
 // more than this (about 40 KB a cycle at the default 100 cycles).
 constexpr uint64_t kQuarterSlack = 1u << 20;
 constexpr uint32_t kDefaultTimedFrames = 10;
+// A freeze shows in the first frames after a change; more would only lengthen the check.
+constexpr uint32_t kShowFramesPerStep = 5;
 
 std::string Hex(FFUInt32 value) {
     char text[16];
@@ -247,6 +252,81 @@ void CheckInstanceCodes(HostDriver& driver, const std::vector<ParameterInfo>& ta
     }
 }
 
+// Short calls keep three decimals: a set parameter (8) of 0.004 ms is not nothing.
+std::string Milliseconds(double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, ms < 1.0 ? "%.3f ms" : "%.1f ms", ms);
+    return text;
+}
+
+// The first instantiation must be the first the check makes in its context: a plugin that builds
+// its programs then shows its worst case only once.
+void ReportInstantiationTimes(HostDriver& driver, const PlugMainTimer& timer, Report& report) {
+    report.Section("host call times (wall clock of each call as the host sees it; information, not judged)");
+    std::string error;
+    if (!driver.Instantiate(&error)) {
+        report.Note("first instantiate (18): " + error);
+        return;
+    }
+    report.Note("first instantiate (18) in this GL context: " + Milliseconds(timer.Last().milliseconds));
+    const FFInstanceID second =
+        driver.Caller().Instantiate({0, 0, driver.Settings().width, driver.Settings().height});
+    if (second != nullptr) {
+        report.Note("instantiate (18) while the first instance is alive: " + Milliseconds(timer.Last().milliseconds));
+        driver.Caller().Deinstantiate(second);
+    } else {
+        report.Note("a second instance was refused (code 18 failed)");
+    }
+    driver.Deinstantiate();
+    if (!driver.Instantiate(&error)) {
+        report.Note("instantiate (18) after every instance was released: " + error);
+        return;
+    }
+    report.Note("instantiate (18) after every instance was released: " + Milliseconds(timer.Last().milliseconds));
+    driver.Deinstantiate();
+}
+
+// A VJ's first minutes with the plugin: each step's longest call, and the longest of all.
+// Returns the GL state violations from the first parameter change on: other values than the
+// defaults are outside the rules' reach, so they are shown here as notes instead.
+std::vector<StateViolation> ReportShow(HostDriver& driver, PlugMainTimer& timer, const CommandLine& line,
+                                       Report& report) {
+    const std::vector<ShowStep> steps = ShowFor(driver.Parameters(), line.width, line.height);
+    report.Section("host call times in a scripted show (" + std::to_string(kShowFramesPerStep) +
+                   " frames after each step, unpaced; information, not judged)");
+    ShowOptions options;
+    options.framesPerStep = kShowFramesPerStep;
+    options.fps = line.fps;
+    options.bpm = line.bpm;
+    std::optional<ShowStepReport> longest;
+    size_t defaultsViolations = driver.Violations().size();
+    ShowPlayer(driver, timer, options).Play(steps, [&](const ShowStepReport& step) {
+        if (step.step.action == ShowAction::Instantiate) defaultsViolations = driver.Violations().size();
+        if (!step.actionOk) {
+            report.Note(step.step.label + ": " + step.error);
+            return;
+        }
+        std::string text = step.step.label + ", then " + std::to_string(step.frames) + " frames: longest call " +
+                           Milliseconds(step.longest.call.milliseconds) + " (" + DescribeShowCall(step.longest) + ")";
+        if (!step.frameMilliseconds.empty())
+            text += ", median frame " + Milliseconds(MedianMilliseconds(step.frameMilliseconds));
+        if (step.failedCalls > 0) text += ", " + std::to_string(step.failedCalls) + " call(s) failed";
+        report.Note(text);
+        if (!longest || step.longest.call.milliseconds > longest->longest.call.milliseconds) longest = step;
+    });
+    if (longest)
+        report.Note("longest call of the show: " + DescribeLongestCall(*longest) + ": " +
+                    Milliseconds(longest->longest.call.milliseconds));
+    const std::vector<StateViolation>& all = driver.Violations();
+    std::vector<StateViolation> outsideRules(all.begin() + static_cast<std::ptrdiff_t>(defaultsViolations), all.end());
+    std::ostringstream text;
+    ReportViolations(outsideRules, text);
+    std::istringstream lines(text.str());
+    for (std::string violation; std::getline(lines, violation);)
+        report.Note("note: with the show's settings: " + violation);
+    return outsideRules;
+}
+
 // Processes `frames` frames of the built-in inputs with host timing; false when one fails.
 bool ProcessClip(HostDriver& driver, BuiltInInputs& inputs, double bpm, uint32_t first, uint32_t frames,
                  bool sendTime) {
@@ -280,12 +360,14 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err, Term
                 std::to_string(line.height) +
                 (line.strictState ? ", GL state perturbed before each call and to be restored exactly (--strict)"
                                   : ", GL's default state handed over and to be handed back"));
-    HostDriver driver(library->PlugMain());
+    PlugMainTimer timer(library->PlugMain());
+    HostDriver driver(timer.Entry());
     HostSettings settings;
     settings.width = line.width;
     settings.height = line.height;
     settings.stateMode = line.strictState ? HostStateMode::Perturbed : HostStateMode::GLDefaults;
     const bool started = driver.Start(settings, &error);
+    std::vector<StateViolation> judgedBeforeShowEnd;
     report.Section("life cycle");
     report.Rule(started, started ? "host info (39) and initialise (34) accepted" : error);
     if (started) {
@@ -296,6 +378,16 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err, Term
 
         // As a host's browser reads it, before any instance exists.
         CheckParameterTable(driver.Parameters(), report);
+        report.NewNotes(driver);
+
+        ReportInstantiationTimes(driver, timer, report);
+        const std::vector<StateViolation> showViolations = ReportShow(driver, timer, line, report);
+        // The show's violations were notes; the rules judge the rest. The resize restores the
+        // check's size and the host's whole state.
+        judgedBeforeShowEnd.assign(driver.Violations().begin(),
+                                   driver.Violations().end() - static_cast<std::ptrdiff_t>(showViolations.size()));
+        driver.ClearViolations();
+        if (!driver.Resize(line.width, line.height, &error)) report.Fail(error);
         report.NewNotes(driver);
 
         report.Section("one instance through a host's calls");
@@ -417,7 +509,9 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err, Term
 
     report.Section("GL state contract (checked after every call)");
     std::ostringstream violations;
-    const size_t count = ReportViolations(driver.Violations(), violations);
+    std::vector<StateViolation> judged = std::move(judgedBeforeShowEnd);
+    judged.insert(judged.end(), driver.Violations().begin(), driver.Violations().end());
+    const size_t count = ReportViolations(judged, violations);
     if (count == 0) {
         report.Rule(true, "no call left GL state changed or broke a call convention");
     } else {
