@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the GPU view's scripts: the helpers built into the cache, and the two drivers.
 #   counting COMMAND...    runs COMMAND on Mesa's llvmpipe (which counts fragments shaded)
 #   intel GPU COMMAND...   runs COMMAND on Mesa's Intel driver for GPU (tgl, skl, ...), nothing

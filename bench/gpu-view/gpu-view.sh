@@ -19,7 +19,7 @@ root=$(cd "$here/../.." && pwd)
 build=${VRK_GPU_VIEW_BUILD:-build}
 [[ $build = /* ]] || build=$root/$build
 
-plugin= size=1920x1080 frames=6 gpus=tgl,skl passes= cpu=1 params=()
+plugin='' size=1920x1080 frames=6 gpus=tgl,skl passes='' cpu=1 params=()
 while (($#)); do
   case $1 in
     --size) size=$2; shift 2 ;;
@@ -28,7 +28,7 @@ while (($#)); do
     --passes) passes=$2; shift 2 ;;
     --param) params+=("$2"); shift 2 ;;
     --no-cpu) cpu=; shift ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "error: unknown option $1" >&2; exit 1 ;;
     *) [[ -z $plugin ]] || { echo "error: one plugin at a time" >&2; exit 1; }
        plugin=$(realpath "$1"); shift ;;
@@ -88,7 +88,7 @@ done
 
 IFS=, read -r -a gpu_list <<<"$gpus"
 for gpu in "${gpu_list[@]}"; do
-  say "compiling $(ls "$run/programs" | wc -l) programs for $(gen_label "$gpu")"
+  say "compiling $(find "$run/programs" -name "*.txt" | wc -l) programs for $(gen_label "$gpu")"
   intel "$gpu" env INTEL_DEBUG=fs "$gpu_view_tools/compile_programs" "$run"/programs/*.txt \
     >"$run/intel-$gpu.map" 2>"$run/intel-$gpu.log"
 done
