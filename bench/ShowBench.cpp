@@ -61,10 +61,10 @@ const char* EnvironmentOr(const char* name, const char* otherwise) {
     return value != nullptr ? value : otherwise;
 }
 
-// The frames over twice the step's median frame; the first second is the plugin's start and has
+// The frames over twice the step's median frame. The first step, the plugin's first second, has
 // no settled median to compare with.
-std::string Hitches(const ShowStepReport& step, double median) {
-    if (step.startMilliseconds < 1000.0 * kSecondsPerStep) return "not counted in the first second";
+std::string Hitches(size_t index, const ShowStepReport& step, double median) {
+    if (index == 0) return "not counted in the first second";
     std::string frames;
     size_t count = 0;
     for (size_t k = 0; k < step.frameMilliseconds.size(); ++k) {
@@ -87,7 +87,7 @@ void PrintStep(size_t index, const ShowStepReport& step) {
                 DescribeLongestCall(step).c_str());
     const double median = MedianMilliseconds(step.frameMilliseconds);
     std::printf("        median frame %.2f ms (its process calls); over twice the median: %s\n", median,
-                Hitches(step, median).c_str());
+                Hitches(index, step, median).c_str());
     if (step.failedCalls > 0) std::printf("        %u call(s) failed\n", step.failedCalls);
     if (!step.compared) return;
     if (step.effectFromFrame)
