@@ -34,8 +34,11 @@ constexpr uint32_t kMemoryJudgedCycles = 20;  // fewer show no trend in memory
 // more than this (about 40 KB a cycle at the default 100 cycles).
 constexpr uint64_t kQuarterSlack = 1u << 20;
 constexpr uint32_t kDefaultTimedFrames = 10;
-// A freeze shows in the first frames after a change; more would only lengthen the check.
-constexpr uint32_t kShowFramesPerStep = 5;
+// The show is paced as a host's output is: a plugin that builds its programs while it shows its
+// input hides its cost from unpaced frames, which all pass before the build is done. Half a
+// second a step sees a build of a few hundred ms end, and keeps the check short.
+constexpr double kShowSecondsPerStep = 0.5;
+constexpr double kShowFps = 60.0;
 
 std::string Hex(FFUInt32 value) {
     char text[16];
@@ -292,10 +295,11 @@ void ReportInstantiationTimes(HostDriver& driver, const PlugMainTimer& timer, Re
 std::vector<StateViolation> ReportShow(HostDriver& driver, PlugMainTimer& timer, const CommandLine& line,
                                        Report& report) {
     const std::vector<ShowStep> steps = ShowFor(driver.Parameters(), line.width, line.height);
-    report.Section("host call times in a scripted show (" + std::to_string(kShowFramesPerStep) +
-                   " frames after each step, unpaced; information, not judged)");
+    report.Section("host call times in a scripted show (0.5 s of frames after each step, paced at 60 fps; "
+                   "information, not judged)");
     ShowOptions options;
-    options.framesPerStep = kShowFramesPerStep;
+    options.secondsPerStep = kShowSecondsPerStep;
+    options.frameSeconds = 1.0 / kShowFps;
     options.fps = line.fps;
     options.bpm = line.bpm;
     std::optional<ShowStepReport> longest;

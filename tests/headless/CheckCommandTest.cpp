@@ -66,14 +66,14 @@ TEST_F(CheckCommandTest, HostCallTimesAreReportedAndNeverJudged) {
         R"(\n  first instantiate \(18\) in this GL context: )" + ms + R"(\n)",
         R"(\n  instantiate \(18\) while the first instance is alive: )" + ms + R"(\n)",
         R"(\n  instantiate \(18\) after every instance was released: )" + ms + R"(\n)",
-        R"(\nhost call times in a scripted show \(5 frames after each step, unpaced; information, not judged\)\n)",
-        R"(\n  instantiate \(18\) at 32x16, then 5 frames: longest call )" + ms +
+        R"(\nhost call times in a scripted show \(0\.5 s of frames after each step, paced at 60 fps; information, not judged\)\n)",
+        R"(\n  instantiate \(18\) at 32x16, then \d+ frames?: longest call )" + ms +
             R"( \(.+\), median frame )" + ms + R"(\n)",
-        R"(\n  Mode=Fill, Leak=Draw framebuffer, Fill_Red=1, then 5 frames: longest call )" + ms + R"( \(.+\), median frame )" + ms + R"(\n)",
-        R"(\n  resize \(23\) to 64x32, then 5 frames: longest call )" + ms,
-        R"(\n  second instance \(18\) next to the first, then 5 frames: longest call )" + ms,
+        R"(\n  Mode=Fill, Leak=Draw framebuffer, Fill_Red=1, then \d+ frames?: longest call )" + ms + R"( \(.+\), median frame )" + ms + R"(\n)",
+        R"(\n  resize \(23\) to 64x32, then \d+ frames?: longest call )" + ms,
+        R"(\n  second instance \(18\) next to the first, then \d+ frames?: longest call )" + ms,
         R"(\n  longest call of the show: [^\n]+: )" + ms + R"(\n)",
-        R"(\n  note: with the show's settings: GL state violation: process \(17\): draw framebuffer \d+ \(expected \d+\) \(5 times, frames 6\.\.10\)\n)",
+        R"(\n  note: with the show's settings: GL state violation: process \(17\): draw framebuffer \d+ \(expected \d+\))",
     };
     size_t previous = 0;
     for (const std::string& line : lines) {

@@ -72,11 +72,11 @@ TEST_F(HostContractCommandTest, OurPluginConformsWithDefaultAndPerturbedState) {
                   std::string::npos)
             << out_.str();
         // Its own show, its settings found by name and label.
-        for (const char* step : {"\n  instantiate (18) at 48x32, then 5 frames: longest call ",
-                                 "\n  Material=Sparks, Debris=1, then 5 frames: longest call ",
-                                 "\n  Studio_3D=1, Volume_3D=1, then 5 frames: longest call ",
-                                 "\n  resize (23) to 96x64, then 5 frames: longest call ",
-                                 "\n  second instance (18) next to the first, then 5 frames: longest call "})
+        for (const char* step : {"\n  instantiate (18) at 48x32, then ",
+                                 "\n  Material=Sparks, Debris=1, then ",
+                                 "\n  Studio_3D=1, Volume_3D=1, then ",
+                                 "\n  resize (23) to 96x64, then ",
+                                 "\n  second instance (18) next to the first, then "})
             EXPECT_NE(out_.str().find(step), std::string::npos) << "missing " << step << " in\n" << out_.str();
     }
 }
