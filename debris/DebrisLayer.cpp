@@ -14,6 +14,7 @@
 
 using namespace debris;
 using pipeline::BindUnit;
+using pipeline::BuildMode;
 using pipeline::RenderTarget;
 using pipeline::TargetScope;
 using pipeline::UnbindUnits;
@@ -25,6 +26,8 @@ constexpr char kBrokenFragment[] = "#version 410 core\nout vec4 fragColor;\nvoid
 // Units of the debris passes; all emptied after each pass.
 enum : GLuint { kFx = 0, kS0 = 1, kS1 = 2, kS2 = 3, kS3 = 4, kPhys = 5, kField = 6, kMotion = 7, kAtlas = 5, kMasks = 6 };
 
+int ClampRow(int row) { return std::clamp(row, 0, kMaterialCount - 1); }
+
 // One tile in uv; the bin and draw programs must agree on it to the bit.
 void SetTileSize(ffglex::FFGLShader& program, const RenderTarget& fx) {
     program.Set("tileSize", float(kTilePixels) / float(fx.GetWidth()), float(kTilePixels) / float(fx.GetHeight()));
@@ -32,18 +35,44 @@ void SetTileSize(ffglex::FFGLShader& program, const RenderTarget& fx) {
 
 }  // namespace
 
-bool DebrisLayer::BuildPrograms() {
+bool DebrisLayer::BuildPrograms(BuildMode mode) {
     const char* simText = faults_.brokenPrograms ? kBrokenFragment : vrk::glsl::debris_sim;
-    if (pipeline::BuildQuadProgram(sim_, simText) && pipeline::BuildQuadProgram(atlas_, vrk::glsl::debris_atlas) &&
-        pipeline::BuildQuadProgram(bin_, vrk::glsl::debris_bin) &&
-        pipeline::BuildQuadProgram(drawEmpty_, vrk::glsl::debris_draw_empty) && BuildDraws())
+    if (pipeline::BuildQuadProgram(sim_, simText, mode) && pipeline::BuildQuadProgram(atlas_, vrk::glsl::debris_atlas, mode) &&
+        pipeline::BuildQuadProgram(bin_, vrk::glsl::debris_bin, mode) &&
+        pipeline::BuildQuadProgram(drawEmpty_, vrk::glsl::debris_draw_empty, mode) && BuildDraws(mode))
         return true;
     ReleasePrograms();
     failed_ = true;
     return false;
 }
 
-bool DebrisLayer::BuildDraws() {
+void DebrisLayer::QueuePrograms() {
+    if (!failed_ && !sim_.Requested()) BuildPrograms(BuildMode::Queued);
+}
+
+bool DebrisLayer::RowSettled(int row) {
+    if (failed_) return false;
+    QueuePrograms();
+    ffglex::FFGLShader* const used[] = {&sim_, &atlas_, &bin_, &drawEmpty_, &draws_[drawOf_[ClampRow(row)]]};
+    bool built = true;
+    for (ffglex::FFGLShader* program : used) built &= pipeline::Settled(*program);
+    // Any program of the layer that fails turns it off, whichever material it draws.
+    bool anyFailed = sim_.Failed() || atlas_.Failed() || bin_.Failed() || drawEmpty_.Failed();
+    for (const ffglex::FFGLShader& draw : draws_) anyFailed |= draw.Failed();
+    if (anyFailed) {
+        ReleasePrograms();
+        failed_ = true;
+        return false;
+    }
+    return built;
+}
+
+bool DebrisLayer::RowBuilt(int row) const {
+    return sim_.IsReady() && atlas_.IsReady() && bin_.IsReady() && drawEmpty_.IsReady() &&
+           draws_[drawOf_[ClampRow(row)]].IsReady();
+}
+
+bool DebrisLayer::BuildDraws(BuildMode mode) {
     std::string texts[kMaterialCount];
     for (int row = 0; row < kMaterialCount; ++row) {
         texts[row] = row == faults_.brokenDrawRow ? std::string(kBrokenFragment)
@@ -54,7 +83,7 @@ bool DebrisLayer::BuildDraws() {
                 drawOf_[row] = earlier;
                 break;
             }
-        if (drawOf_[row] == row && !pipeline::BuildQuadProgram(draws_[row], texts[row].c_str())) return false;
+        if (drawOf_[row] == row && !pipeline::BuildQuadProgram(draws_[row], texts[row].c_str(), mode)) return false;
     }
     return true;
 }
@@ -116,8 +145,17 @@ void DebrisLayer::ReleaseState() {
 bool DebrisLayer::EnsureDebris(int renderWidth, int renderHeight) {
     if (renderWidth <= 0 || renderHeight <= 0) return false;
     if (!ProgramsBuilt()) {
-        if (failed_ || !BuildPrograms()) return false;
+        if (failed_ || !BuildPrograms(BuildMode::Now)) return false;
     }
+    return EnsureTargets(renderWidth, renderHeight);
+}
+
+bool DebrisLayer::EnsureDebris(int renderWidth, int renderHeight, int row) {
+    if (renderWidth <= 0 || renderHeight <= 0 || !RowSettled(row)) return false;
+    return EnsureTargets(renderWidth, renderHeight);
+}
+
+bool DebrisLayer::EnsureTargets(int renderWidth, int renderHeight) {
     if (!pipeline::AcquirePooled(target_, renderWidth, renderHeight)) return false;
     const bool state = StateExists();
     if (state && masks_.IsReady() && width_ == renderWidth && height_ == renderHeight) return true;
@@ -143,7 +181,7 @@ void DebrisLayer::Release() {
 }
 
 void DebrisLayer::Render(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in) {
-    if (!target_ || !target_->target.IsReady() || !ProgramsBuilt() || !StateExists() || !masks_.IsReady()) return;
+    if (!target_ || !target_->target.IsReady() || !RowBuilt(in.row) || !StateExists() || !masks_.IsReady()) return;
     const RenderTarget& fx = target_->target;
     const float aspect = fx.GetHeight() < 1 ? 1.7778f : float(fx.GetWidth()) / float(fx.GetHeight());
     const Material& mat = MaterialAt(in.row);
@@ -159,7 +197,7 @@ void DebrisLayer::Render(const ffglex::FFGLScreenQuad& quad, const DebrisInputs&
 }
 
 void DebrisLayer::Draw(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in) {
-    if (!target_ || !target_->target.IsReady() || !ProgramsBuilt() || !StateExists() || !masks_.IsReady()) return;
+    if (!target_ || !target_->target.IsReady() || !RowBuilt(in.row) || !StateExists() || !masks_.IsReady()) return;
     const RenderTarget& fx = target_->target;
     const float aspect = fx.GetHeight() < 1 ? 1.7778f : float(fx.GetWidth()) / float(fx.GetHeight());
     const Material& mat = MaterialAt(in.row);
@@ -262,7 +300,7 @@ void DebrisLayer::DrawPieces(const ffglex::FFGLScreenQuad& quad, const DebrisInp
                              const Material& mat) {
     {
         // Values the material fixes are constants of its program: their setters find no uniform.
-        ffglex::FFGLShader& draw = draws_[drawOf_[std::clamp(in.row, 0, kMaterialCount - 1)]];
+        ffglex::FFGLShader& draw = draws_[drawOf_[ClampRow(in.row)]];
         ffglex::ScopedShaderBinding program(draw.GetGLID());
         draw.Set("fxTex", int(kFx));
         draw.Set("atlasTex", int(kAtlas));

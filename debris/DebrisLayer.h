@@ -19,6 +19,7 @@
 #include "debris/Materials.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
+#include "pipeline/PassSupport.h"
 #include "pipeline/TargetPool.h"
 
 namespace debris {
@@ -58,9 +59,17 @@ struct DebrisFaults {
 
 class DebrisLayer {
 public:
-    // Whether the debris path can run this frame at the render size: builds the programs and
-    // the state on first need and takes the debris target from the shared pool.
+    // Whether the debris path can run this frame at the render size: makes the state on first
+    // need and takes the debris target from the shared pool. This form builds the programs
+    // at once (tools, tests); the frame's form below never waits for them.
     bool EnsureDebris(int renderWidth, int renderHeight);
+    // The same for a frame drawing material `row`: false until the programs that row draws
+    // with are built by the program cache's steps (queued on first need, or earlier by
+    // QueuePrograms), so a VJ who turns debris on sees the layer join a few frames later
+    // instead of one frame that stalls the output.
+    bool EnsureDebris(int renderWidth, int renderHeight, int row);
+    // Queues every program of the layer, all materials' draws included.
+    void QueuePrograms();
     // The target the main pass draws into on the debris path; null while there is none.
     const pipeline::RenderTarget* Target() const { return target_ ? &target_->target : nullptr; }
     // Simulates, updates the atlas, flips and draws. Only after EnsureDebris returned true in
@@ -95,8 +104,12 @@ public:
     void SetFaults(const debris::DebrisFaults& faults) { faults_ = faults; }
 
 private:
-    bool BuildPrograms();
-    bool BuildDraws();
+    bool BuildPrograms(pipeline::BuildMode mode);
+    bool BuildDraws(pipeline::BuildMode mode);
+    bool EnsureTargets(int renderWidth, int renderHeight);
+    // The programs of one material row: all built or failed (queued ones put first in line).
+    bool RowSettled(int row);
+    bool RowBuilt(int row) const;
     bool DrawsBuilt() const;
     void ReleasePrograms();
     bool MakeState();

@@ -7,6 +7,7 @@
 
 #include "ffgl/FFGLPlugin.h"
 #include "ffgl/FFGLPluginInfo.h"
+#include "ffgl/ffglex/FFGLProgramCache.h"
 #include "host/GLLoader.h"
 #include "platform/CurrentContext.h"
 
@@ -203,6 +204,9 @@ bool DispatchGlobal(FFUInt32 code, FFMixed input, FFInstanceID id, FFMixed* answ
             }
             delete g_prototype;
             g_prototype = nullptr;
+            // Programs are kept past their last instance for the next one; the host is done
+            // with the plugin now. (Those of a context that is not current die with it.)
+            ffglex::ReleaseIdlePrograms();
             *answer = kSuccess;
             return true;
         case FF_GET_NUM_PARAMETERS: {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "framework/ShaderAssembly.h"
+#include "pipeline/FrameMath.h"
 #include "pipeline/PassSupport.h"
 #include "pipeline/PassTimers.h"
 
@@ -64,13 +64,11 @@ void FXBase::ApplyDisplayNames() {
     }
 }
 
-namespace {
-// Every framework sampler of an effect program reads its own unit from the start. A frame
-// binds a unit only when its target exists, and a sampler left at unit 0 would read the input
-// instead of the zeros of an empty unit (a missing jag table would sweep the bolts sideways).
-void PointSamplersAtTheirUnits(ffglex::FFGLShader& program) {
+// Every framework sampler of an effect program reads its own unit. A frame binds a unit only
+// when its target exists, and a sampler left at unit 0 would read the input instead of the
+// zeros of an empty unit (a missing jag table would sweep the bolts sideways).
+void FXBase::PointSamplersAtTheirUnits(ffglex::FFGLShader& program) {
     using namespace pipeline;
-    ffglex::ScopedShaderBinding bind(program.GetGLID());
     constexpr std::pair<const char*, GLuint> kSamplers[] = {
         {"inputTexture", kUnitInput}, {"maskField", kUnitMask},      {"motionField", kUnitMotion},
         {"preTex", kUnitPre},         {"physField", kUnitPhys},      {"revealField", kUnitReveal},
@@ -79,29 +77,51 @@ void PointSamplersAtTheirUnits(ffglex::FFGLShader& program) {
     };
     for (const auto& [name, unit] : kSamplers) program.Set(name, int(unit));
 }
-}  // namespace
 
+// A whole program set takes seconds to link on some drivers, so GL initialisation only queues
+// it: the frames build it a step at a time (the program cache) and draw the input unchanged
+// until the programs their settings need are built. What is built now is the small program
+// that draws the input; the stages of the main program for the current settings and of the
+// pre and state programs are compiled now, so that an effect source error still fails the
+// instantiation. The rest is queued in the order of the framework's program table, then the
+// other main variants and the debris layer, so a VJ who turns them on finds them built.
 FFUInt32 FXBase::BuildPrograms() {
-    // In the order of the framework's program table; the state and pre programs get the same
-    // header, parameter uniforms and vertex stage as the main program. The reveal and blit
-    // programs are built by the first frame that needs them.
-    // Each variant gives the picture of the general program, which stays the fallback: a
-    // failure to build one fails nothing.
-    variants_.Build([this](ffglex::FFGLShader& program, const std::string& source) {
-        if (!program.Compile(VertexShaderCode(), BuildFragmentSource(source))) return false;
-        PointSamplersAtTheirUnits(program);
-        return true;
-    });
-    if (!maskPasses_.BuildMask() || !maskPasses_.BuildBlur()) return FF_FAIL;
-    if (motionAnalysis_ && !motionPass_.Build()) return FF_FAIL;
-    if (state_.on && !stateProgram_.Compile(VertexShaderCode(), BuildFragmentSource(stateSource_))) return FF_FAIL;
-    if (pre_.on && !preProgram_.Compile(VertexShaderCode(), BuildFragmentSource(preSource_))) return FF_FAIL;
-    if (history_.count > 0 && !historyCapture_.Build()) return FF_FAIL;
-    if (!physics_.BuildPhysics() || !stabilisation_.Build() || !maskPasses_.BuildSmoothing()) return FF_FAIL;
-    if (genericInertia_ && !physics_.BuildInertia()) return FF_FAIL;
-    for (ffglex::FFGLShader* program : {&shader, &stateProgram_, &preProgram_})
-        if (program->IsReady()) PointSamplersAtTheirUnits(*program);
+    if (!unchanged_.Build()) return FF_FAIL;
+    // The host's output size says which inertia source the first frames use.
+    const int w = int(std::min<uint32_t>(GetViewport().width, 1u << 20));
+    const int h = int(std::min<uint32_t>(GetViewport().height, 1u << 20));
+    const pipeline::RenderSize render =
+        pipeline::RenderSizeFor(w, h, pipeline::RenderScale(HasParam("Render_Scale"), ParamValue("Render_Scale", 0.0f), w, h));
+    const bool bigOutput = genericInertia_ && double(render.width) * double(render.height) > 4000000.0;
+    // A variant that does not compile leaves the general program, which gives the same picture.
+    if (!QueueMainProgram(VariantKey(bigOutput)).CompileNow() && !QueueMainProgram(variants_.Count()).CompileNow())
+        return FF_FAIL;
+    const std::string vertex = VertexShaderCode();
+    if (state_.on && (!stateProgram_.Request(vertex, BuildFragmentSource(stateSource_)) || !stateProgram_.CompileNow()))
+        return FF_FAIL;
+    if (pre_.on && (!preProgram_.Request(vertex, BuildFragmentSource(preSource_)) || !preProgram_.CompileNow()))
+        return FF_FAIL;
+    constexpr auto queued = pipeline::BuildMode::Queued;
+    if (!maskPasses_.BuildMask(queued) || !maskPasses_.BuildBlur(queued)) return FF_FAIL;
+    if (motionAnalysis_ && !motionPass_.Build(queued)) return FF_FAIL;
+    if (history_.count > 0 && !historyCapture_.Build(queued)) return FF_FAIL;
+    if (!physics_.BuildPhysics(queued) || !stabilisation_.Build(queued) || !maskPasses_.BuildSmoothing(queued))
+        return FF_FAIL;
+    if (genericInertia_ && !physics_.BuildInertia(queued)) return FF_FAIL;
+    // Variants of the other inertia source are queued when a frame first needs one.
+    for (size_t key = 0; key < variants_.Count(); ++key)
+        if (variants_.Prefiltered(key) == bigOutput) QueueMainProgram(key);
+    scaled_.EnsureProgram();
+    debris_.QueuePrograms();
     return FF_SUCCESS;
+}
+
+ffglex::FFGLShader& FXBase::QueueMainProgram(size_t key) {
+    ffglex::FFGLShader* variant = variants_.At(key);
+    ffglex::FFGLShader& program = variant ? *variant : shader;
+    if (!program.Requested())
+        program.Request(VertexShaderCode(), BuildFragmentSource(variant ? variants_.Source(key) : GetFragmentCode()));
+    return program;
 }
 
 // The wrapper's comparison as it is written, so every value it sends one way goes here too.
@@ -120,17 +140,20 @@ size_t FXBase::VariantKey(bool inertiaPrefiltered) const {
 }
 
 ffglex::FFGLShader& FXBase::VariantProgram(bool inertiaPrefiltered) {
-    ffglex::FFGLShader* variant = variants_.Built(VariantKey(inertiaPrefiltered));
-    return variant ? *variant : shader;
+    ffglex::FFGLShader& variant = QueueMainProgram(VariantKey(inertiaPrefiltered));
+    // The general program gives the same picture; it is built only when a variant fails.
+    return variant.Failed() ? QueueMainProgram(variants_.Count()) : variant;
 }
 
 ffglex::FFGLShader& FXBase::FrameProgram() {
-    framed_ = &VariantProgram(lastPrefiltered_);
-    return *framed_;
+    ffglex::FFGLShader& program = VariantProgram(lastPrefiltered_);
+    framed_ = program.IsReady() ? &program : nullptr;
+    return program;
 }
 
 void FXBase::ReleaseGL() {
     variants_.Release();
+    unchanged_.Release();
     framed_ = nullptr;
     stateProgram_.FreeGLResources();
     preProgram_.FreeGLResources();

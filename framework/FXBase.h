@@ -25,6 +25,7 @@
 #include "pipeline/Physics.h"
 #include "pipeline/ScaledOutput.h"
 #include "pipeline/Stabilisation.h"
+#include "pipeline/UnchangedInput.h"
 
 class FXBase : public ffglqs::Effect {
 public:
@@ -33,6 +34,8 @@ public:
 
     // The SDK's steps, taken over by the framework.
     FFUInt32 Init() final { return BuildPrograms(); }
+    bool BuildMainProgram() final { return true; }  // queued with the others by BuildPrograms
+    bool RendersWhileBuilding() const final { return true; }
     FFUInt32 Render(ProcessOpenGLStruct* frame) final { return RenderFrame(frame); }
     void Clean() final { ReleaseGL(); }
 
@@ -112,8 +115,11 @@ protected:
     FFUInt32 BuildPrograms();
     FFUInt32 RenderFrame(ProcessOpenGLStruct* frame);
     ffglex::FFGLShader& FrameProgram() override;
-    // The variant for this frame, or the general program when that variant did not build.
+    // The variant for this frame, or the general program when that variant did not build;
+    // queued when nothing asked for it before, so it may not be built yet.
     virtual ffglex::FFGLShader& VariantProgram(bool inertiaPrefiltered);
+    // The variant of this key (the general program for a key past the variants), queued.
+    ffglex::FFGLShader& QueueMainProgram(size_t key);
 
     // Puts the standard and parameter uniforms of this frame on another program that is
     // current (the pre and state passes see what the main program sees).
@@ -135,6 +141,11 @@ private:
     void BindPreOutput(ffglex::FFGLShader& program);
     void UnbindEffectInputs();
     void RunMain(const FrameInputs& f, GLuint working, const pipeline::RenderTarget* target);
+    // Whether every program the frame draws with is built (or known never to be); puts the
+    // others first in line for the program cache.
+    bool FrameProgramsSettled(const FrameInputs& f, bool stabilise, bool debris);
+    void DrawInputUnchanged(const FrameInputs& f);
+    static void PointSamplersAtTheirUnits(ffglex::FFGLShader& program);
 
     bool motionAnalysis_ = false;
     bool brand_ = false;
@@ -156,6 +167,7 @@ private:
     MainVariants variants_;
     ffglex::FFGLShader* framed_ = nullptr;
     bool lastPrefiltered_ = false;
+    pipeline::UnchangedInput unchanged_;  // while programs are being built
     ffglex::FFGLShader preProgram_;
     ffglex::FFGLShader stateProgram_;
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "ffgl/ffglex/FFGLProgramCache.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "ffgl/ffglex/FFGLTextureInfo.h"
 #include "framework/FXBase.h"
@@ -59,33 +60,47 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     f.maxU = maxUV.x;
     f.maxV = maxUV.y;
 
-    const Size fieldSize = FieldSize(GetViewport().width, GetViewport().height);
-    const FieldTargets::Result fields = fields_.Ensure(fieldSize.width, fieldSize.height, motionAnalysis_, genericInertia_);
-    if (fields == FieldTargets::Result::Failed) return FF_FAIL;
-    if (fields == FieldTargets::Result::Made) frameStep_.Forget();
-
     const bool personScope = ParamValue("Scope", 1.0f) >= 0.5f;
     f.maskMode = personScope ? ParamValue("Mask_Source", 0.0f) : 2.0f;
     f.lumaKey = ParamValue("Luma_Key", 0.12f);
 
     glGetIntegerv(GL_VIEWPORT, f.viewport);
     const int vpW = f.viewport[2], vpH = f.viewport[3];
-    perfLog_.FrameBegin();
     const ffglqs::Param* scaleParam = FindParam("Render_Scale");
     f.scale = RenderScale(scaleParam != nullptr, ParamValue("Render_Scale", 0.0f), vpW, vpH);
     f.render = RenderSizeFor(vpW, vpH, f.scale);
     f.bigOutput = genericInertia_ && double(f.render.width) * double(f.render.height) > 4000000.0;
     f.now = GetHostTime();
+
+    const float edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
+    const bool reveal =
+        frameworkMotionParams_ && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;
+    const bool stabilise = (personScope && edgeSmooth > 0.001f) || reveal;
+    const std::optional<int> debrisRow = debris::MaterialRowFor(ParamValue("Material", 0.0f), autoDebrisMaterial_);
+    const float debrisAmount = ParamValue("Debris", 0.0f);
+    const bool debrisWanted = debrisRow && debrisAmount > 0.001f;
+    // One bounded build step per frame; a half-built set would draw wrong pictures (bolts
+    // swept sideways without the jag table), so the input is shown until the set is built.
+    bool settled = FrameProgramsSettled(f, stabilise, debrisWanted);
+    ffglex::StepProgramBuilds();
+    if (!settled) settled = FrameProgramsSettled(f, stabilise, debrisWanted);
+    if (!settled || !VariantProgram(genericInertia_ && f.bigOutput).IsReady()) {
+        DrawInputUnchanged(f);
+        return FF_SUCCESS;
+    }
+
+    const Size fieldSize = FieldSize(GetViewport().width, GetViewport().height);
+    const FieldTargets::Result fields = fields_.Ensure(fieldSize.width, fieldSize.height, motionAnalysis_, genericInertia_);
+    if (fields == FieldTargets::Result::Failed) return FF_FAIL;
+    if (fields == FieldTargets::Result::Made) frameStep_.Forget();
+    perfLog_.FrameBegin();
     report_ = {};
 
     BeginPassTimer(kPassStab);
-    const float edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
     // The previous frame's step: this frame's is measured only after the motion pass.
     const float amin = float(1.0 - SmoothingKeep(edgeSmooth, frameStep_.dt));
-    const bool reveal =
-        frameworkMotionParams_ && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;
     GLuint working = f.input;
-    if ((personScope && edgeSmooth > 0.001f) || reveal) {
+    if (stabilise) {
         working = RunStabilisation(f, amin, reveal);
         f.RestoreViewport();
     } else {
@@ -119,10 +134,7 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     BeginPassTimer(kPassMain);
     const RenderTarget* target = nullptr;
     MainTarget where = MainTarget::Host;
-    const std::optional<int> debrisRow = debris::MaterialRowFor(ParamValue("Material", 0.0f), autoDebrisMaterial_);
-    const float debrisAmount = ParamValue("Debris", 0.0f);
-    if (debrisRow && debrisAmount > 0.001f && debris_.EnsureDebris(f.render.width, f.render.height) &&
-        debris_.Target()) {
+    if (debrisWanted && debris_.EnsureDebris(f.render.width, f.render.height, *debrisRow) && debris_.Target()) {
         target = debris_.Target();
         where = MainTarget::Debris;
     } else if (f.scale < 0.999f && scaled_.EnsureProgram() && scaled_.Acquire(f.render.width, f.render.height)) {
@@ -166,6 +178,27 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     report_.state = stateMemory_.RecordedSize();
     report_.history = historyCapture_.RecordedSize();
     return FF_SUCCESS;
+}
+
+bool FXBase::FrameProgramsSettled(const FrameInputs& f, bool stabilise, bool debris) {
+    // Each is asked, so every one still queued is put first in line.
+    bool settled = maskPasses_.ProgramsSettled() & physics_.PhysicsSettled();
+    if (motionAnalysis_) settled &= motionPass_.ProgramSettled();
+    if (stabilise) settled &= stabilisation_.ProgramSettled();
+    if (history_.count > 0) settled &= historyCapture_.ProgramSettled();
+    if (pre_.on) settled &= pipeline::Settled(preProgram_);
+    if (state_.on) settled &= pipeline::Settled(stateProgram_);
+    if (f.bigOutput) settled &= physics_.InertiaSettled();
+    // The debris path draws no blit; its own programs join the frame when they are built.
+    if (f.scale < 0.999f && !debris) settled &= scaled_.EnsureProgram() || scaled_.ProgramFailed();
+    settled &= pipeline::Settled(VariantProgram(genericInertia_ && f.bigOutput));
+    return settled;
+}
+
+void FXBase::DrawInputUnchanged(const FrameInputs& f) {
+    unchanged_.Draw(quad, f.input, f.maxU, f.maxV);
+    report_ = {};
+    report_.inputUnchanged = true;
 }
 
 GLuint FXBase::RunStabilisation(const FrameInputs& f, float amin, bool reveal) {
@@ -254,6 +287,7 @@ void FXBase::RunPre(const FrameInputs& f, GLuint working) {
     {
         TargetScope scope(preTarget_.Target());
         ffglex::ScopedShaderBinding program(preProgram_.GetGLID());
+        PointSamplersAtTheirUnits(preProgram_);
         UploadFrameUniforms(preProgram_);
         preProgram_.Set("resolution", float(f.render.width), float(f.render.height));
         OnMainUniforms(preProgram_);
@@ -269,6 +303,7 @@ void FXBase::RunState(const FrameInputs& f, GLuint working) {
     TargetPair& pair = stateMemory_.Pair();
     {
         ffglex::ScopedShaderBinding program(stateProgram_.GetGLID());
+        PointSamplersAtTheirUnits(stateProgram_);
         UploadFrameUniforms(stateProgram_);
         stateProgram_.Set("resolution", float(f.viewport[2]), float(f.viewport[3]));
         OnMainUniforms(stateProgram_);
@@ -293,7 +328,13 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
     const bool prefiltered = genericInertia_ && f.bigOutput && fields_.inertia.IsReady();
     ffglex::FFGLShader& program = VariantProgram(prefiltered);
     lastPrefiltered_ = prefiltered;
-    glUseProgram(program.GetGLID());
+    // Only when the inertia target could not be made does the frame want another variant
+    // than the one it waited for; it draws no effect then.
+    if (!program.IsReady()) return;
+    // The frame's own binding: the host's call binds the main program only when it was built
+    // before this frame's build step.
+    ffglex::ScopedShaderBinding bind(program.GetGLID());
+    PointSamplersAtTheirUnits(program);
     // The frame's uniforms went to the program chosen before the frame knew its size.
     if (&program != framed_) UploadFrameUniforms(program);
     report_.mainVariant = &program == &shader ? -1 : int(VariantKey(prefiltered));

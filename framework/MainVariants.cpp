@@ -24,6 +24,7 @@ void MainVariants::Setup(std::string_view effectText, const MainAssemblyFlags& g
     switchCount_ = std::min(general.switches.size(), kMaxSwitches);
     const size_t bits = size_t(relief_) + size_t(inertia_) + switchCount_;
     sources_.clear();
+    programs_.clear();
     // With nothing to leave out, the general program is the only one.
     if (bits == 0) return;
     for (size_t key = 0; key < (size_t(1) << bits); ++key) {
@@ -34,23 +35,21 @@ void MainVariants::Setup(std::string_view effectText, const MainAssemblyFlags& g
         for (size_t i = 0; i < switchCount_; ++i) flags.switches[i].second = (key >> bit++) & 1;
         sources_.push_back(AssembleMainSource(effectText, flags));
     }
+    programs_.clear();
+    for (size_t key = 0; key < sources_.size(); ++key) programs_.push_back(std::make_unique<ffglex::FFGLShader>());
 }
 
 const std::string& MainVariants::Source(size_t key) const { return key < sources_.size() ? sources_[key] : kNoSource; }
 
-void MainVariants::Build(const std::function<bool(ffglex::FFGLShader&, const std::string&)>& compile) {
-    Release();
-    programs_.resize(sources_.size());
-    for (size_t key = 0; key < sources_.size(); ++key) {
-        auto program = std::make_unique<ffglex::FFGLShader>();
-        if (compile(*program, sources_[key])) programs_[key] = std::move(program);
-    }
+ffglex::FFGLShader* MainVariants::At(size_t key) { return key < programs_.size() ? programs_[key].get() : nullptr; }
+
+ffglex::FFGLShader* MainVariants::Built(size_t key) {
+    ffglex::FFGLShader* program = At(key);
+    return program && program->IsReady() ? program : nullptr;
 }
 
-ffglex::FFGLShader* MainVariants::Built(size_t key) { return key < programs_.size() ? programs_[key].get() : nullptr; }
+bool MainVariants::Prefiltered(size_t key) const { return inertia_ && ((key >> size_t(relief_)) & 1u); }
 
 void MainVariants::Release() {
-    for (auto& program : programs_)
-        if (program) program->FreeGLResources();
-    programs_.clear();
+    for (auto& program : programs_) program->FreeGLResources();
 }

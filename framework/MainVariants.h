@@ -4,11 +4,12 @@
 // a uniform branch's body for every pixel, so a part that is off still costs unless it is
 // compiled out. The general program (every part behind its runtime test) is not kept here:
 // it stays the plugin's own, and the fallback for a variant that fails to build.
+// Each variant is a program slot that its owner queues when it likes: a link per variant is
+// the largest build cost of an instance, so none is built before something can use it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,10 +45,12 @@ public:
     // Empty for a key past Count().
     const std::string& Source(size_t key) const;
 
-    // Compiles every variant; one that fails is left out.
-    void Build(const std::function<bool(ffglex::FFGLShader&, const std::string&)>& compile);
-    // Null when the variant was not built.
+    // The program slot of a variant (requested or not); null for a key past Count().
+    ffglex::FFGLShader* At(size_t key);
+    // Null when the variant is not built (yet).
     ffglex::FFGLShader* Built(size_t key);
+    // Whether the key leaves the inertia prefiltered (such variants serve outputs over 4 Mpx).
+    bool Prefiltered(size_t key) const;
     void Release();
 
 private:

@@ -9,6 +9,7 @@ namespace pipeline {
 enum class MainTarget { Host, Scaled, Debris };
 
 struct FrameReport {
+    bool inputUnchanged = false;  // programs the settings need were still being built
     float renderScale = 1.0f;
     RenderSize render;
     Size field;

@@ -5,7 +5,7 @@
 
 namespace pipeline {
 
-bool HistoryCapture::Build() { return BuildQuadProgram(copy_, vrk::glsl::pass_history_copy); }
+bool HistoryCapture::Build(BuildMode mode) { return BuildQuadProgram(copy_, vrk::glsl::pass_history_copy, mode); }
 
 void HistoryCapture::Release() {
     copy_.FreeGLResources();

@@ -5,6 +5,7 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "pipeline/FrameMath.h"
+#include "pipeline/PassSupport.h"
 #include "pipeline/RenderTarget.h"
 
 namespace pipeline {
@@ -22,7 +23,8 @@ struct HistoryInputs {
 
 class HistoryCapture {
 public:
-    bool Build();
+    bool Build(BuildMode mode = BuildMode::Now);
+    bool ProgramSettled() { return Settled(copy_); }
     void Release();
 
     void Capture(const ffglex::FFGLScreenQuad& quad, const HistoryInputs& in);

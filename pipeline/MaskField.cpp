@@ -7,9 +7,11 @@
 
 namespace pipeline {
 
-bool MaskFieldPasses::BuildMask() { return BuildQuadProgram(mask_, vrk::glsl::pass_mask); }
-bool MaskFieldPasses::BuildBlur() { return BuildQuadProgram(blur_, vrk::glsl::pass_blur); }
-bool MaskFieldPasses::BuildSmoothing() { return BuildQuadProgram(smooth_, vrk::glsl::pass_smooth); }
+bool MaskFieldPasses::BuildMask(BuildMode mode) { return BuildQuadProgram(mask_, vrk::glsl::pass_mask, mode); }
+bool MaskFieldPasses::BuildBlur(BuildMode mode) { return BuildQuadProgram(blur_, vrk::glsl::pass_blur, mode); }
+bool MaskFieldPasses::BuildSmoothing(BuildMode mode) { return BuildQuadProgram(smooth_, vrk::glsl::pass_smooth, mode); }
+// Each is asked, so every queued one is put first in line.
+bool MaskFieldPasses::ProgramsSettled() { return Settled(mask_) & Settled(blur_) & Settled(smooth_); }
 
 void MaskFieldPasses::Release() {
     mask_.FreeGLResources();

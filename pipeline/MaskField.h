@@ -6,6 +6,7 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "pipeline/FieldTargets.h"
+#include "pipeline/PassSupport.h"
 
 namespace pipeline {
 
@@ -19,9 +20,11 @@ struct MaskInputs {
 
 class MaskFieldPasses {
 public:
-    bool BuildMask();
-    bool BuildBlur();
-    bool BuildSmoothing();
+    bool BuildMask(BuildMode mode = BuildMode::Now);
+    bool BuildBlur(BuildMode mode = BuildMode::Now);
+    bool BuildSmoothing(BuildMode mode = BuildMode::Now);
+    // All three built or failed (see Settled).
+    bool ProgramsSettled();
     void Release();
 
     void Run(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MaskInputs& in);

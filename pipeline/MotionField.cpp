@@ -5,7 +5,7 @@
 
 namespace pipeline {
 
-bool MotionFieldPass::Build() { return BuildQuadProgram(program_, vrk::glsl::pass_motion); }
+bool MotionFieldPass::Build(BuildMode mode) { return BuildQuadProgram(program_, vrk::glsl::pass_motion, mode); }
 
 void MotionFieldPass::Release() { program_.FreeGLResources(); }
 

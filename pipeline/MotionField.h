@@ -5,6 +5,7 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "pipeline/FieldTargets.h"
+#include "pipeline/PassSupport.h"
 
 namespace pipeline {
 
@@ -17,7 +18,8 @@ struct MotionInputs {
 
 class MotionFieldPass {
 public:
-    bool Build();
+    bool Build(BuildMode mode = BuildMode::Now);
+    bool ProgramSettled() { return Settled(program_); }
     void Release();
     void Run(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MotionInputs& in);
 

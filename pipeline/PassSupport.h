@@ -25,8 +25,17 @@ enum Unit : GLuint {
     kUnitInertia = 15,
 };
 
-// Builds a framework pass: the plain quad vertex stage with the given fragment text.
-bool BuildQuadProgram(ffglex::FFGLShader& program, const char* fragment);
+// Now: built before the call returns (tools, tests). Queued: the program cache builds it a
+// step at a time over the frames, so a host call never waits for a whole set of programs.
+enum class BuildMode { Now, Queued };
+
+// Builds or queues a framework pass: the plain quad vertex stage with the given fragment text.
+// Queued answers false only without a current context.
+bool BuildQuadProgram(ffglex::FFGLShader& program, const char* fragment, BuildMode mode = BuildMode::Now);
+
+// Whether a program can draw or is known never to (its pass is then off); one still queued is
+// put first in line and answers false.
+bool Settled(ffglex::FFGLShader& program);
 
 // Binds a texture on a unit; leaves that unit active.
 inline void BindUnit(GLuint unit, GLuint texture) {

@@ -7,11 +7,11 @@
 
 namespace pipeline {
 
-bool PhysicsPasses::BuildPhysics() {
-    return BuildQuadProgram(derivatives_, vrk::glsl::pass_flow_derivatives) &&
-           BuildQuadProgram(physics_, vrk::glsl::pass_physics);
+bool PhysicsPasses::BuildPhysics(BuildMode mode) {
+    return BuildQuadProgram(derivatives_, vrk::glsl::pass_flow_derivatives, mode) &&
+           BuildQuadProgram(physics_, vrk::glsl::pass_physics, mode);
 }
-bool PhysicsPasses::BuildInertia() { return BuildQuadProgram(inertia_, vrk::glsl::pass_inertia); }
+bool PhysicsPasses::BuildInertia(BuildMode mode) { return BuildQuadProgram(inertia_, vrk::glsl::pass_inertia, mode); }
 
 void PhysicsPasses::Release() {
     derivatives_.FreeGLResources();

@@ -6,13 +6,16 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "pipeline/FieldTargets.h"
+#include "pipeline/PassSupport.h"
 
 namespace pipeline {
 
 class PhysicsPasses {
 public:
-    bool BuildPhysics();  // the derivative and the physics programs
-    bool BuildInertia();
+    bool BuildPhysics(BuildMode mode = BuildMode::Now);  // the derivative and the physics programs
+    bool BuildInertia(BuildMode mode = BuildMode::Now);
+    bool PhysicsSettled() { return Settled(derivatives_) & Settled(physics_); }
+    bool InertiaSettled() { return Settled(inertia_); }
     void Release();
 
     // Reads the smoothed mask field of this frame; dt is this frame's step.

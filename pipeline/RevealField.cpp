@@ -8,8 +8,10 @@ namespace pipeline {
 bool RevealField::EnsureProgram() {
     if (program_.IsReady()) return true;
     if (failed_) return false;
-    if (!BuildQuadProgram(program_, vrk::glsl::pass_reveal)) failed_ = true;
-    return !failed_;
+    if (!program_.Requested() && !BuildQuadProgram(program_, vrk::glsl::pass_reveal, BuildMode::Queued)) return false;
+    failed_ = program_.Failed();
+    Settled(program_);
+    return false;
 }
 
 bool RevealField::EnsurePair(int width, int height) {

@@ -20,7 +20,8 @@ struct RevealInputs {
 
 class RevealField {
 public:
-    // Builds the program on first need. False while it is missing (also after a failure).
+    // Queues the program on first need (the program cache builds it over the next frames).
+    // False until it is built, and after a failure.
     bool EnsureProgram();
     // Makes the pair at width x height when its first target is missing, restarting the
     // warm-up; false (and nothing held) when it cannot be made.

@@ -8,8 +8,10 @@ namespace pipeline {
 bool ScaledOutput::EnsureProgram() {
     if (blit_.IsReady()) return true;
     if (failed_) return false;
-    if (!BuildQuadProgram(blit_, vrk::glsl::pass_blit)) failed_ = true;
-    return !failed_;
+    if (!blit_.Requested() && !BuildQuadProgram(blit_, vrk::glsl::pass_blit, BuildMode::Queued)) return false;
+    failed_ = blit_.Failed();
+    Settled(blit_);
+    return false;
 }
 
 bool ScaledOutput::Acquire(int width, int height) { return AcquirePooled(ref_, width, height); }

@@ -11,6 +11,7 @@ namespace pipeline {
 
 class ScaledOutput {
 public:
+    // Queues the blit program on first need; false until it is built, and after a failure.
     bool EnsureProgram();
     // A target of width x height from the shared pool; false (size forgotten) when none.
     bool Acquire(int width, int height);

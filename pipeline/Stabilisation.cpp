@@ -6,7 +6,7 @@
 
 namespace pipeline {
 
-bool StabilisationStage::Build() { return BuildQuadProgram(program_, vrk::glsl::pass_stabilise); }
+bool StabilisationStage::Build(BuildMode mode) { return BuildQuadProgram(program_, vrk::glsl::pass_stabilise, mode); }
 
 void StabilisationStage::Release() {
     program_.FreeGLResources();

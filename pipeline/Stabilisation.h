@@ -4,6 +4,7 @@
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
+#include "pipeline/PassSupport.h"
 #include "pipeline/RenderTarget.h"
 #include "pipeline/RevealField.h"
 
@@ -23,7 +24,8 @@ struct StabilisationInputs {
 
 class StabilisationStage {
 public:
-    bool Build();
+    bool Build(BuildMode mode = BuildMode::Now);
+    bool ProgramSettled() { return Settled(program_); }
     void Release();
 
     // Runs the stabilisation (and the reveal when asked) and answers the working input for

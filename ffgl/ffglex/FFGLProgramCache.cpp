@@ -1,34 +1,162 @@
 #include "ffgl/ffglex/FFGLProgramCache.h"
 
-#include <map>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <list>
 #include <mutex>
-#include <tuple>
+#include <string_view>
 #include <vector>
 
 #include "ffgl/FFGLLog.h"
 #include "platform/CurrentContext.h"
 
+#ifndef GL_COMPLETION_STATUS_KHR
+#define GL_COMPLETION_STATUS_KHR 0x91B1
+#endif
+
 namespace ffglex {
+
+// Sources are kept only until their stages are compiled; after that the entry is known by two
+// independent 64-bit hashes of the three texts and their lengths.
+struct SourceKey {
+    uint64_t a = 0, b = 0;
+    size_t length = 0;
+    bool operator==(const SourceKey& o) const { return a == o.a && b == o.b && length == o.length; }
+};
+
+struct ProgramEntry {
+    void* context = nullptr;
+    SourceKey key;
+    std::string sources[3];  // vertex, geometry, fragment; emptied once compiled
+    GLuint shaders[3] = {0, 0, 0};
+    GLuint program = 0;
+    ProgramState state = ProgramState::Queued;
+    bool compileChecked = false;
+    int references = 0;
+    uint64_t requested = 0;  // order of first request
+    uint64_t needed = 0;     // order of first need; 0 while nobody needs it
+};
 
 namespace {
 
-struct ProgramKey {
-    void* context;
-    std::string vertex, geometry, fragment;
-    bool operator<(const ProgramKey& o) const {
-        return std::tie(context, vertex, geometry, fragment) < std::tie(o.context, o.vertex, o.geometry, o.fragment);
-    }
-};
+constexpr GLenum kStages[3] = {GL_VERTEX_SHADER, GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER};
 
-struct CachedProgram {
-    GLuint program = 0;
-    int references = 0;
+// What the cache knows of one context: its marker buffer and whether its driver compiles in
+// parallel.
+struct ContextRecord {
+    void* context = nullptr;
+    GLuint marker = 0;
+    uint64_t nonce[2] = {0, 0};
+    bool parallel = false;
 };
 
 // Hosts may create instances from several threads; the cache is the one shared structure
-// they all touch at GL initialisation.
+// they all touch.
 std::mutex g_mutex;
-std::map<ProgramKey, CachedProgram> g_programs;
+std::list<ProgramEntry> g_entries;  // stable addresses: instances hold pointers
+std::vector<ContextRecord> g_contexts;
+uint64_t g_sequence = 0;
+
+uint64_t Fnv1a(uint64_t h, std::string_view text) {
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return (h ^ 0xFFu) * 1099511628211ull;  // a separator, so moved boundaries differ
+}
+
+SourceKey KeyOf(const std::string& vertex, const std::string& geometry, const std::string& fragment) {
+    SourceKey key;
+    key.a = 14695981039346656037ull;
+    for (const std::string* s : {&vertex, &geometry, &fragment}) key.a = Fnv1a(key.a, *s);
+    const std::hash<std::string_view> hash;
+    key.b = hash(vertex) * 31 + hash(geometry);
+    key.b = key.b * 1000003 ^ hash(fragment);
+    key.length = vertex.size() * 3 + geometry.size() * 5 + fragment.size() * 7;
+    return key;
+}
+
+uint64_t SplitMix(uint64_t& state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+bool HasParallelCompile() {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (name && (std::strcmp(name, "GL_KHR_parallel_shader_compile") == 0 ||
+                     std::strcmp(name, "GL_ARB_parallel_shader_compile") == 0))
+            return true;
+    }
+    return false;
+}
+
+// The marker's bytes go through the copy-read and copy-write bindings, which are put back.
+void WriteMarker(ContextRecord& record) {
+    static uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    seed ^= reinterpret_cast<uintptr_t>(record.context);
+    record.nonce[0] = SplitMix(seed);
+    record.nonce[1] = SplitMix(seed);
+    GLint previous = 0;
+    glGetIntegerv(GL_COPY_WRITE_BUFFER_BINDING, &previous);
+    glGenBuffers(1, &record.marker);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, record.marker);
+    glBufferData(GL_COPY_WRITE_BUFFER, sizeof(record.nonce), record.nonce, GL_STATIC_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, GLuint(previous));
+}
+
+bool MarkerHolds(const ContextRecord& record) {
+    if (!record.marker || !glIsBuffer(record.marker)) return false;
+    GLint previous = 0;
+    glGetIntegerv(GL_COPY_READ_BUFFER_BINDING, &previous);
+    glBindBuffer(GL_COPY_READ_BUFFER, record.marker);
+    GLint size = 0;
+    glGetBufferParameteriv(GL_COPY_READ_BUFFER, GL_BUFFER_SIZE, &size);
+    uint64_t read[2] = {0, 0};
+    if (size == GLint(sizeof(read))) glGetBufferSubData(GL_COPY_READ_BUFFER, 0, sizeof(read), read);
+    glBindBuffer(GL_COPY_READ_BUFFER, GLuint(previous));
+    return size == GLint(sizeof(read)) && read[0] == record.nonce[0] && read[1] == record.nonce[1];
+}
+
+ContextRecord* FindRecord(void* context) {
+    for (ContextRecord& r : g_contexts)
+        if (r.context == context) return &r;
+    return nullptr;
+}
+
+void ForgetContext(void* context) {
+    g_entries.remove_if([context](const ProgramEntry& e) { return e.context == context; });
+    for (auto it = g_contexts.begin(); it != g_contexts.end(); ++it)
+        if (it->context == context) {
+            g_contexts.erase(it);
+            return;
+        }
+}
+
+bool InUse(void* context) {
+    for (const ProgramEntry& e : g_entries)
+        if (e.context == context && e.references > 0) return true;
+    return false;
+}
+
+// The record of the current context. While none of its programs is in use, the context may
+// be a new one at a destroyed context's address: its marker tells, and the old names are
+// forgotten, never deleted, since they are not this context's.
+ContextRecord& RecordFor(void* context) {
+    if (ContextRecord* r = FindRecord(context)) {
+        if (InUse(context) || MarkerHolds(*r)) return *r;
+        ForgetContext(context);
+    }
+    ContextRecord record;
+    record.context = context;
+    record.parallel = HasParallelCompile();
+    WriteMarker(record);
+    g_contexts.push_back(record);
+    return g_contexts.back();
+}
 
 std::string InfoLog(GLuint object, bool isProgram) {
     GLint length = 0;
@@ -49,81 +177,258 @@ const char* StagePrefix(GLenum stage) {
     }
 }
 
-GLuint CompileStage(GLenum stage, const std::string& source) {
-    GLuint shader = glCreateShader(stage);
-    if (!shader) return 0;
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        LogMessage(StagePrefix(stage), InfoLog(shader, false).c_str());
-        glDeleteShader(shader);
-        return 0;
+void DeleteObjects(ProgramEntry& e) {
+    for (GLuint& s : e.shaders) {
+        if (s) glDeleteShader(s);
+        s = 0;
     }
-    return shader;
+    if (e.program) glDeleteProgram(e.program);
+    e.program = 0;
 }
 
-GLuint BuildProgram(const std::string& vertex, const std::string& geometry, const std::string& fragment) {
-    std::vector<GLuint> shaders;
-    auto cleanup = [&shaders] {
-        for (GLuint s : shaders) glDeleteShader(s);
-    };
-    const std::pair<GLenum, const std::string*> stages[] = {
-        {GL_VERTEX_SHADER, &vertex}, {GL_GEOMETRY_SHADER, &geometry}, {GL_FRAGMENT_SHADER, &fragment}};
-    for (const auto& [stage, source] : stages) {
-        if (stage == GL_GEOMETRY_SHADER && source->empty()) continue;
-        GLuint s = CompileStage(stage, *source);
-        if (!s) {
-            cleanup();
-            return 0;
-        }
-        shaders.push_back(s);
+void Fail(ProgramEntry& e) {
+    DeleteObjects(e);
+    for (std::string& s : e.sources) std::string().swap(s);
+    e.state = ProgramState::Failed;
+}
+
+void CompileStages(ProgramEntry& e) {
+    for (int i = 0; i < 3; ++i) {
+        if (i == 1 && e.sources[i].empty()) continue;
+        e.shaders[i] = glCreateShader(kStages[i]);
+        if (!e.shaders[i]) continue;  // reported as a failed stage when checked
+        const char* text = e.sources[i].c_str();
+        glShaderSource(e.shaders[i], 1, &text, nullptr);
+        glCompileShader(e.shaders[i]);
     }
-    GLuint program = glCreateProgram();
-    for (GLuint s : shaders) glAttachShader(program, s);
-    glLinkProgram(program);
-    for (GLuint s : shaders) glDetachShader(program, s);
-    cleanup();
+    for (std::string& s : e.sources) std::string().swap(s);
+    e.state = ProgramState::Compiled;
+}
+
+bool Complete(const ContextRecord& record, GLuint object, bool isProgram) {
+    if (!record.parallel) return true;
+    GLint done = GL_TRUE;
+    isProgram ? glGetProgramiv(object, GL_COMPLETION_STATUS_KHR, &done)
+              : glGetShaderiv(object, GL_COMPLETION_STATUS_KHR, &done);
+    return done != GL_FALSE;
+}
+
+// Whether every stage compiled; logs and fails the entry at the first that did not.
+bool CheckStages(ProgramEntry& e) {
+    if (e.compileChecked) return true;
+    for (int i = 0; i < 3; ++i) {
+        if (i == 1 && !e.shaders[i]) continue;
+        GLint ok = GL_FALSE;
+        if (e.shaders[i]) glGetShaderiv(e.shaders[i], GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            LogMessage(StagePrefix(kStages[i]), e.shaders[i] ? InfoLog(e.shaders[i], false).c_str() : "");
+            Fail(e);
+            return false;
+        }
+    }
+    e.compileChecked = true;
+    return true;
+}
+
+void FinishLink(ProgramEntry& e) {
     GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(e.program, GL_LINK_STATUS, &ok);
     if (!ok) {
         // Link errors carry the fragment prefix: that is where the host's user looks.
-        LogMessage(StagePrefix(GL_FRAGMENT_SHADER), InfoLog(program, true).c_str());
-        glDeleteProgram(program);
-        return 0;
+        LogMessage(StagePrefix(GL_FRAGMENT_SHADER), InfoLog(e.program, true).c_str());
+        Fail(e);
+        return;
     }
-    return program;
+    e.state = ProgramState::Ready;
+}
+
+void StartLink(const ContextRecord& record, ProgramEntry& e) {
+    if (!CheckStages(e)) return;
+    e.program = glCreateProgram();
+    for (GLuint s : e.shaders)
+        if (s) glAttachShader(e.program, s);
+    glLinkProgram(e.program);
+    // The link has taken what it needs from the stages; they go now.
+    for (GLuint& s : e.shaders) {
+        if (!s) continue;
+        glDetachShader(e.program, s);
+        glDeleteShader(s);
+        s = 0;
+    }
+    e.state = ProgramState::Linking;
+    if (Complete(record, e.program, true)) FinishLink(e);
+}
+
+bool Pending(const ProgramEntry& e) {
+    return e.state == ProgramState::Queued || e.state == ProgramState::Compiled || e.state == ProgramState::Linking;
+}
+
+// Needed programs in the order they were first needed, then the others in request order.
+ProgramEntry* NextInLine(void* context, const ProgramEntry* skip) {
+    ProgramEntry* best = nullptr;
+    auto before = [](const ProgramEntry& a, const ProgramEntry& b) {
+        if ((a.needed != 0) != (b.needed != 0)) return a.needed != 0;
+        return a.needed != 0 ? a.needed < b.needed : a.requested < b.requested;
+    };
+    for (ProgramEntry& e : g_entries) {
+        if (e.context != context || &e == skip) continue;
+        if (e.state != ProgramState::Queued && e.state != ProgramState::Compiled) continue;
+        if (!best || before(e, *best)) best = &e;
+    }
+    return best;
+}
+
+// Finishes an entry now, waiting for the driver where it must.
+GLuint BuildWhole(ProgramEntry& e) {
+    const ContextRecord* record = FindRecord(e.context);
+    if (!record || e.context != vrk::platform::CurrentGLContextKey()) return 0;
+    if (e.state == ProgramState::Queued) CompileStages(e);
+    if (e.state == ProgramState::Compiled) {
+        ContextRecord blocking = *record;
+        blocking.parallel = false;  // asking for the status waits for the driver
+        StartLink(blocking, e);
+    }
+    if (e.state == ProgramState::Linking) FinishLink(e);
+    return e.state == ProgramState::Ready ? e.program : 0;
 }
 
 }  // namespace
 
-GLuint AcquireProgram(const std::string& vertex, const std::string& geometry, const std::string& fragment) {
+ProgramEntry* RequestProgram(const std::string& vertex, const std::string& geometry, const std::string& fragment) {
     void* context = vrk::platform::CurrentGLContextKey();
-    if (!context) return 0;
+    if (!context) return nullptr;
+    const SourceKey key = KeyOf(vertex, geometry, fragment);
     std::lock_guard lock(g_mutex);
-    ProgramKey key{context, vertex, geometry, fragment};
-    if (auto it = g_programs.find(key); it != g_programs.end()) {
-        ++it->second.references;
-        return it->second.program;
+    RecordFor(context);
+    for (ProgramEntry& e : g_entries) {
+        // A failed program stays failed for everyone holding it: built and reported once.
+        if (e.context == context && e.key == key) {
+            ++e.references;
+            return &e;
+        }
     }
-    GLuint program = BuildProgram(vertex, geometry, fragment);
-    if (program) g_programs.emplace(std::move(key), CachedProgram{program, 1});
+    ProgramEntry& e = g_entries.emplace_back();
+    e.context = context;
+    e.key = key;
+    e.sources[0] = vertex;
+    e.sources[1] = geometry;
+    e.sources[2] = fragment;
+    e.references = 1;
+    e.requested = ++g_sequence;
+    return &e;
+}
+
+void ReleaseProgramEntry(ProgramEntry* entry) {
+    if (!entry) return;
+    std::lock_guard lock(g_mutex);
+    if (--entry->references > 0 || entry->state == ProgramState::Ready) return;
+    // Not built (or failed): nothing worth keeping. Its objects can only go in its context.
+    if (entry->context == vrk::platform::CurrentGLContextKey()) DeleteObjects(*entry);
+    g_entries.remove_if([entry](const ProgramEntry& e) { return &e == entry; });
+}
+
+ProgramState StateOf(const ProgramEntry* entry) {
+    if (!entry) return ProgramState::Failed;
+    std::lock_guard lock(g_mutex);
+    return entry->state;
+}
+
+GLuint ProgramName(const ProgramEntry* entry) {
+    if (!entry) return 0;
+    std::lock_guard lock(g_mutex);
+    return entry->state == ProgramState::Ready ? entry->program : 0;
+}
+
+void NeedProgram(ProgramEntry* entry) {
+    if (!entry) return;
+    std::lock_guard lock(g_mutex);
+    if (entry->needed == 0 && Pending(*entry)) entry->needed = ++g_sequence;
+}
+
+bool CompileProgramNow(ProgramEntry* entry) {
+    if (!entry) return false;
+    std::lock_guard lock(g_mutex);
+    if (entry->context != vrk::platform::CurrentGLContextKey()) return entry->state != ProgramState::Failed;
+    if (entry->state == ProgramState::Queued) CompileStages(*entry);
+    if (entry->state == ProgramState::Compiled) CheckStages(*entry);
+    return entry->state != ProgramState::Failed;
+}
+
+GLuint BuildProgramNow(ProgramEntry* entry) {
+    if (!entry) return 0;
+    std::lock_guard lock(g_mutex);
+    return BuildWhole(*entry);
+}
+
+bool StepProgramBuilds() {
+    void* context = vrk::platform::CurrentGLContextKey();
+    if (!context) return false;
+    std::lock_guard lock(g_mutex);
+    const ContextRecord* record = FindRecord(context);
+    if (!record) return false;
+    bool did = false;
+    for (ProgramEntry& e : g_entries) {
+        if (e.context == context && e.state == ProgramState::Linking && Complete(*record, e.program, true)) {
+            FinishLink(e);
+            did = true;
+        }
+    }
+    ProgramEntry* head = NextInLine(context, nullptr);
+    if (!head) return did;
+    ProgramEntry* linked = nullptr;
+    if (head->state == ProgramState::Compiled) {
+        // A parallel compile still running is left for a later step.
+        bool stagesDone = true;
+        for (GLuint s : head->shaders)
+            if (s && !head->compileChecked && !Complete(*record, s, false)) stagesDone = false;
+        if (stagesDone) {
+            StartLink(*record, *head);
+            linked = head;
+            did = true;
+        }
+    }
+    // The next one compiles now, so the next step only links.
+    if (ProgramEntry* next = NextInLine(context, linked); next && next->state == ProgramState::Queued) {
+        CompileStages(*next);
+        did = true;
+    }
+    return did;
+}
+
+size_t PendingProgramCount() {
+    void* context = vrk::platform::CurrentGLContextKey();
+    std::lock_guard lock(g_mutex);
+    size_t n = 0;
+    for (const ProgramEntry& e : g_entries) n += e.context == context && Pending(e);
+    return n;
+}
+
+GLuint AcquireProgram(const std::string& vertex, const std::string& geometry, const std::string& fragment) {
+    ProgramEntry* entry = RequestProgram(vertex, geometry, fragment);
+    if (!entry) return 0;
+    const GLuint program = BuildProgramNow(entry);
+    if (!program) ReleaseProgramEntry(entry);
     return program;
 }
 
-void ReleaseProgram(GLuint program) {
-    if (!program) return;
+void ReleaseIdlePrograms() {
     void* context = vrk::platform::CurrentGLContextKey();
+    if (!context) return;
     std::lock_guard lock(g_mutex);
-    for (auto it = g_programs.begin(); it != g_programs.end(); ++it) {
-        if (it->first.context != context || it->second.program != program) continue;
-        if (--it->second.references <= 0) {
-            glDeleteProgram(program);
-            g_programs.erase(it);
-        }
+    ContextRecord* record = FindRecord(context);
+    if (!record) return;
+    if (!InUse(context) && !MarkerHolds(*record)) {
+        ForgetContext(context);
         return;
+    }
+    g_entries.remove_if([context](ProgramEntry& e) {
+        if (e.context != context || e.references > 0) return false;
+        DeleteObjects(e);
+        return true;
+    });
+    if (!InUse(context)) {
+        glDeleteBuffers(1, &record->marker);
+        ForgetContext(context);
     }
 }
 
@@ -131,7 +436,7 @@ size_t CachedProgramCount() {
     void* context = vrk::platform::CurrentGLContextKey();
     std::lock_guard lock(g_mutex);
     size_t n = 0;
-    for (const auto& [key, entry] : g_programs) n += key.context == context;
+    for (const ProgramEntry& e : g_entries) n += e.context == context;
     return n;
 }
 

@@ -1,7 +1,5 @@
 #include "ffgl/ffglex/FFGLShader.h"
 
-#include "ffgl/ffglex/FFGLProgramCache.h"
-
 namespace ffglex {
 
 bool FFGLShader::Compile(const std::string& vertex, const std::string& fragment) {
@@ -10,18 +8,31 @@ bool FFGLShader::Compile(const std::string& vertex, const std::string& fragment)
 
 bool FFGLShader::Compile(const std::string& vertex, const std::string& geometry, const std::string& fragment) {
     FreeGLResources();
-    program_ = AcquireProgram(vertex, geometry, fragment);
+    entry_ = RequestProgram(vertex, geometry, fragment);
+    program_ = BuildProgramNow(entry_);
+    return program_ != 0;
+}
+
+bool FFGLShader::Request(const std::string& vertex, const std::string& fragment) {
+    FreeGLResources();
+    entry_ = RequestProgram(vertex, std::string(), fragment);
+    return entry_ != nullptr;
+}
+
+bool FFGLShader::IsReady() const {
+    if (!program_ && entry_) program_ = ProgramName(entry_);
     return program_ != 0;
 }
 
 void FFGLShader::FreeGLResources() {
-    ReleaseProgram(program_);
+    ReleaseProgramEntry(entry_);
+    entry_ = nullptr;
     program_ = 0;
     locations_.clear();
 }
 
 GLint FFGLShader::FindUniform(std::string_view name) {
-    if (!program_) return -1;
+    if (!IsReady()) return -1;
     if (auto it = locations_.find(name); it != locations_.end()) return it->second;
     std::string key(name);
     GLint location = glGetUniformLocation(program_, key.c_str());

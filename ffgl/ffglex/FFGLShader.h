@@ -1,4 +1,5 @@
-// A linked program from the per-context cache, with its uniform locations cached by name.
+// A program from the per-context cache, with its uniform locations cached by name. Compile
+// builds it at once; Request only queues it, and the cache's steps build it later.
 #pragma once
 
 #include <GL/glew.h>
@@ -6,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "ffgl/ffglex/FFGLProgramCache.h"
 
 namespace ffglex {
 
@@ -18,10 +21,21 @@ public:
 
     bool Compile(const std::string& vertex, const std::string& fragment);
     bool Compile(const std::string& vertex, const std::string& geometry, const std::string& fragment);
+    // Queues the program without building anything; false without a current context.
+    bool Request(const std::string& vertex, const std::string& fragment);
+    // Moves a queued program ahead of those nobody needs yet.
+    void Need() { NeedProgram(entry_); }
+    // Compiles the stages now if they are not yet; false on a source error (logged).
+    bool CompileNow() { return CompileProgramNow(entry_); }
     void FreeGLResources();
 
-    bool IsReady() const { return program_ != 0; }
-    GLuint GetGLID() const { return program_; }
+    bool Requested() const { return entry_ != nullptr; }
+    bool IsReady() const;
+    // The build failed (logged once by the cache); it is not tried again while held.
+    bool Failed() const { return entry_ && StateOf(entry_) == ProgramState::Failed; }
+    // Requested, neither built nor failed yet.
+    bool Pending() const { return entry_ && !IsReady() && !Failed(); }
+    GLuint GetGLID() const { return IsReady() ? program_ : 0; }
 
     // -1 when the program has no such active uniform; looked up once per name.
     GLint FindUniform(std::string_view name);
@@ -38,7 +52,8 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    GLuint program_ = 0;
+    ProgramEntry* entry_ = nullptr;
+    mutable GLuint program_ = 0;  // the entry's program, once it is ready
     std::unordered_map<std::string, GLint, NameHash, std::equal_to<>> locations_;
 };
 

@@ -44,12 +44,16 @@ std::string Plugin::BuildFragmentSource(const std::string& code) const {
 
 FFUInt32 Plugin::InitGL(const FFGLViewportStruct* viewport) {
     if (!viewport) return FF_FAIL;
-    if (!shader.Compile(VertexShaderCode(), BuildFragmentSource(fragmentCode_))) return FF_FAIL;
+    // Stored first: a plugin that builds programs for its output size reads it in Init. A
+    // failed initialisation deletes the instance, viewport and all.
+    StoreViewport(*viewport);
+    if (!BuildMainProgram()) return FF_FAIL;
     if (!quad.Initialise()) return FF_FAIL;
     if (Init() != FF_SUCCESS) return FF_FAIL;
-    StoreViewport(*viewport);
     return FF_SUCCESS;
 }
+
+bool Plugin::BuildMainProgram() { return shader.Compile(VertexShaderCode(), BuildFragmentSource(fragmentCode_)); }
 
 FFUInt32 Plugin::DeInitGL() {
     shader.FreeGLResources();
@@ -79,8 +83,12 @@ void Plugin::UploadDefaultUniforms(ffglex::FFGLShader& program) {
 
 FFUInt32 Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     clock_.Step(GetHostTime());
-    if (!shader.IsReady()) return FF_FAIL;
     ffglex::FFGLShader& program = FrameProgram();
+    if (!program.IsReady()) {
+        if (!RendersWhileBuilding()) return FF_FAIL;
+        Update();
+        return Render(frame);
+    }
     ffglex::ScopedShaderBinding bindProgram(program.GetGLID());
     UploadDefaultUniforms(program);
     UploadParamUniforms(program, params_);

@@ -60,6 +60,10 @@ protected:
     // The main program this frame draws with, chosen once the parameters of the frame are
     // set; a plugin that builds variants of its main program picks one here.
     virtual ffglex::FFGLShader& FrameProgram() { return shader; }
+    // GL initialisation's main program: built here, whole, unless a plugin builds its
+    // programs over its frames (it then also renders while its frame program is not built).
+    virtual bool BuildMainProgram();
+    virtual bool RendersWhileBuilding() const { return false; }
 
     ffglex::FFGLShader shader;
     ffglex::FFGLScreenQuad quad;

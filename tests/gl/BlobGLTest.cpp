@@ -8,6 +8,7 @@
 
 #include "headless/HostDriver.h"
 #include "tests/gl/GLTestSupport.h"
+#include "tests/gl/ProgramBuilds.h"
 #include "tests/plugins/TestBlobEffect.h"
 
 FFGL_EXPORT FFMixed FFGL_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instance);
@@ -40,6 +41,7 @@ protected:
         std::string error;
         ASSERT_TRUE(host_->Start(settings, &error)) << error;
         ASSERT_TRUE(host_->Instantiate(&error)) << error;
+        SettleProgramBuilds();
         fx_ = static_cast<TestBlobEffect*>(static_cast<CFFGLPlugin*>(host_->Instance()));
     }
     void TearDown() override {

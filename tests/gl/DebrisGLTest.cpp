@@ -759,7 +759,8 @@ TEST_F(DebrisFrameTest, TheMovingBodyShedsPiecesThatKeepTheirStateWhileOff) {
 
 TEST_F(DebrisFrameTest, ABrokenProgramTurnsTheLayerOffUntilTheGLCleanUp) {
     // The simulation, the draw of the material in use, and the draw of another material (all
-    // are built together), one that would share its program with a row before it.
+    // are queued together at GL initialisation), one that would share its program with a row
+    // before it.
     const struct {
         const char* what;
         DebrisFaults faults;
@@ -773,6 +774,7 @@ TEST_F(DebrisFrameTest, ABrokenProgramTurnsTheLayerOffUntilTheGLCleanUp) {
         h_.Fx().Set("Material", 9.0f);
         h_.Fx().Set("Debris", 1.0f);
         h_.Fx().Debris().SetFaults(c.faults);
+        h_.ReleaseAndReinitialise();
         ASSERT_EQ(Frame(0), FF_SUCCESS);
         EXPECT_TRUE(h_.Fx().Debris().ProgramsFailed());
         EXPECT_FALSE(h_.Fx().Debris().ProgramsBuilt());

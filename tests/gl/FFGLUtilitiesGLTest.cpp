@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ffgl/ffglex/FFGLFBO.h"
@@ -12,6 +13,8 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "glsl/effect_vertex.h"
+#include "headless/GLContext.h"
+#include "platform/CurrentContext.h"
 #include "tests/gl/GLTestSupport.h"
 
 using namespace vrk::test;
@@ -29,8 +32,9 @@ GLint Get(GLenum what) {
 
 }  // namespace
 
-TEST(ProgramCache, SharesProgramsWithEqualSourcesAndCountsReferences) {
+TEST(ProgramCache, SharesProgramsWithEqualSourcesAndKeepsThemUntilTheHostIsDone) {
     VRK_REQUIRE_GL();
+    ffglex::ReleaseIdlePrograms();
     const size_t before = ffglex::CachedProgramCount();
     ffglex::FFGLShader a, b, c;
     ASSERT_TRUE(a.Compile(kVertex, kFragment));
@@ -41,13 +45,140 @@ TEST(ProgramCache, SharesProgramsWithEqualSourcesAndCountsReferences) {
     EXPECT_EQ(ffglex::CachedProgramCount(), before + 2);
     const GLuint shared = a.GetGLID();
     a.FreeGLResources();
-    EXPECT_EQ(ffglex::CachedProgramCount(), before + 2);
-    EXPECT_TRUE(glIsProgram(shared));
     b.FreeGLResources();
     c.FreeGLResources();
+    // Nobody uses them, but the next instance will: they stay built.
+    EXPECT_EQ(ffglex::CachedProgramCount(), before + 2);
+    EXPECT_TRUE(glIsProgram(shared));
+    ASSERT_TRUE(a.Request(kVertex, kFragment));
+    EXPECT_TRUE(a.IsReady()) << "handed the kept program, not queued again";
+    EXPECT_EQ(a.GetGLID(), shared);
+    a.FreeGLResources();
+    ffglex::ReleaseIdlePrograms();
     EXPECT_EQ(ffglex::CachedProgramCount(), before);
     EXPECT_FALSE(glIsProgram(shared));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Requests build nothing; each step links at most one program and compiles the next in line,
+// needed programs first, so no host call pays for more than one link.
+TEST(ProgramCache, QueuedProgramsAreBuiltOneLinkPerStepNeededFirst) {
+    VRK_REQUIRE_GL();
+    ffglex::ReleaseIdlePrograms();
+    while (ffglex::StepProgramBuilds()) {
+    }
+    ffglex::FFGLShader a, b, c;
+    auto source = [](const char* tag) { return std::string(kFragment) + "// " + tag + "\n"; };
+    ASSERT_TRUE(a.Request(kVertex, source("a")));
+    ASSERT_TRUE(b.Request(kVertex, source("b")));
+    ASSERT_TRUE(c.Request(kVertex, source("c")));
+    c.Need();
+    EXPECT_EQ(ffglex::PendingProgramCount(), 3u);
+    const auto ready = [&] { return std::string(a.IsReady() ? "a" : "") + (b.IsReady() ? "b" : "") + (c.IsReady() ? "c" : ""); };
+    const char* expected[] = {"", "c", "ac", "abc"};  // compile c; link c; link a; link b
+    for (const char* after : expected) {
+        EXPECT_TRUE(ffglex::StepProgramBuilds());
+        EXPECT_EQ(ready(), after);
+    }
+    EXPECT_FALSE(ffglex::StepProgramBuilds()) << "nothing left to do";
+    EXPECT_EQ(ffglex::PendingProgramCount(), 0u);
+    EXPECT_EQ(Get(GL_COPY_READ_BUFFER_BINDING), 0);
+    EXPECT_EQ(Get(GL_COPY_WRITE_BUFFER_BINDING), 0);
+    for (ffglex::FFGLShader* s : {&a, &b, &c}) s->FreeGLResources();
+    ffglex::ReleaseIdlePrograms();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A program whose build fails is reported once and stays failed for every instance that holds
+// it; once nobody holds it, a new GL initialisation tries again.
+TEST(ProgramCache, AFailedBuildIsReportedOnceAndNotRetriedWhileHeld) {
+    VRK_REQUIRE_GL();
+    const std::string broken = "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = missingValue; }\n";
+    ffglex::FFGLShader first, second;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(first.Request(kVertex, broken));
+    ASSERT_TRUE(second.Request(kVertex, broken));
+    while (ffglex::StepProgramBuilds()) {
+    }
+    ffglex::FFGLShader third;
+    ASSERT_TRUE(third.Request(kVertex, broken));
+    while (ffglex::StepProgramBuilds()) {
+    }
+    std::string printed = testing::internal::GetCapturedStdout();
+    for (ffglex::FFGLShader* s : {&first, &second, &third}) {
+        EXPECT_TRUE(s->Failed());
+        EXPECT_FALSE(s->IsReady());
+        EXPECT_FALSE(s->Pending());
+    }
+    size_t reports = 0;
+    for (size_t at = printed.find("Fragment Shader error: "); at != std::string::npos;
+         at = printed.find("Fragment Shader error: ", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << printed;
+    for (ffglex::FFGLShader* s : {&first, &second, &third}) s->FreeGLResources();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(first.Request(kVertex, broken));
+    EXPECT_TRUE(first.Pending()) << "queued again once nobody held the failure";
+    while (ffglex::StepProgramBuilds()) {
+    }
+    printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(first.Failed());
+    EXPECT_NE(printed.find("Fragment Shader error: "), std::string::npos);
+    first.FreeGLResources();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A host may destroy a context while programs are kept for it, and a new context may get the
+// same address. The new context holds other programs under the same names: the cache must
+// queue a new build, never hand back the old name.
+TEST(ProgramCache, ANewContextAtADestroyedContextsAddressGetsNewPrograms) {
+    VRK_REQUIRE_GL();
+    const std::string fragment = std::string(kFragment) + "// kept past its context\n";
+    std::string error;
+    auto old = vrk::headless::GLContext::Create(&error);
+    ASSERT_TRUE(old) << error;
+    const void* oldKey = vrk::platform::CurrentGLContextKey();
+    ffglex::FFGLShader kept;
+    ASSERT_TRUE(kept.Compile(kVertex, fragment));
+    const GLuint oldName = kept.GetGLID();
+    kept.FreeGLResources();
+    // Destroyed without the host's deinitialise; not current, so its memory is free at once.
+    old->ReleaseCurrent();
+    old.reset();
+    std::unique_ptr<vrk::headless::GLContext> reused;
+    for (int attempt = 0; attempt < 16 && !reused; ++attempt) {
+        auto next = vrk::headless::GLContext::Create(&error);
+        ASSERT_TRUE(next) << error;
+        if (vrk::platform::CurrentGLContextKey() == oldKey) {
+            reused = std::move(next);
+        } else {
+            next->ReleaseCurrent();
+        }
+    }
+    if (!reused) {
+        TestContext();
+        GTEST_SKIP() << "the driver gave no new context the destroyed one's address";
+    }
+    // The new context's own programs, so the old name is a live program here too.
+    std::vector<GLuint> hostPrograms;
+    while (hostPrograms.empty() || hostPrograms.back() < oldName) hostPrograms.push_back(glCreateProgram());
+    ASSERT_TRUE(glIsProgram(oldName));
+    ffglex::FFGLShader again;
+    ASSERT_TRUE(again.Request(kVertex, fragment));
+    EXPECT_TRUE(again.Pending()) << "the old context's program was handed out";
+    while (ffglex::StepProgramBuilds()) {
+    }
+    ASSERT_TRUE(again.IsReady());
+    EXPECT_EQ(std::count(hostPrograms.begin(), hostPrograms.end(), again.GetGLID()), 0);
+    again.FreeGLResources();
+    ffglex::ReleaseIdlePrograms();
+    for (GLuint p : hostPrograms) {
+        EXPECT_TRUE(glIsProgram(p)) << "the cache deleted a program of the new context's own";
+        glDeleteProgram(p);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    reused.reset();
+    TestContext();
 }
 
 TEST(ProgramCache, BuildErrorsNameTheirStage) {

@@ -6,6 +6,7 @@
 
 #include "ffgl/FFGLAbi.h"
 #include "tests/gl/GLTestSupport.h"
+#include "tests/gl/ProgramBuilds.h"
 
 FFGL_EXPORT FFMixed FFGL_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instance);
 
@@ -32,6 +33,7 @@ std::unique_ptr<LightningSession> LightningSession::Open(uint32_t width, uint32_
         ADD_FAILURE() << error;
         return nullptr;
     }
+    SettleProgramBuilds();
     session->effect_ = static_cast<BlobFX*>(static_cast<CFFGLPlugin*>(session->host_->Instance()));
     g_nowNs = 0;
     session->effect_->ReplaceFrameClock(FrameClock(&TestNow));

@@ -16,6 +16,7 @@
 
 #include "headless/SyntheticClip.h"
 #include "tests/gl/LightningSession.h"
+#include "tests/gl/ProgramBuilds.h"
 
 using namespace vrk::test;
 
@@ -23,8 +24,13 @@ namespace {
 
 // The shipped lightning, always drawing with its general main program.
 class GeneralMainLightning : public VELT_Lightning {
+public:
+    // Queued like the variants, so the first frame draws with it once the builds are settled.
+    void QueueGeneral() { QueueMainProgram(Variants().Count()); }
+
 protected:
-    ffglex::FFGLShader& VariantProgram(bool) override { return shader; }
+    // A key past the variants names the general program.
+    ffglex::FFGLShader& VariantProgram(bool) override { return QueueMainProgram(Variants().Count()); }
 };
 
 enum class Input { Clip, Transparent };
@@ -81,6 +87,8 @@ TEST(LightningVariants, SamePictureAsTheGeneralProgram) {
         if (!general) GTEST_SKIP() << whyNot;
         auto shipped = LightningSession::Open(c.width, c.height, &whyNot);
         ASSERT_TRUE(shipped);
+        static_cast<GeneralMainLightning&>(general->Effect()).QueueGeneral();
+        SettleProgramBuilds();
         for (auto* s : {general.get(), shipped.get()})
             for (const auto& [name, value] : c.params) s->Set(name, value);
         const int expectedKey = int(c.relief) | int(c.prefiltered) << 1 | int(c.volume) << 2;

@@ -1,5 +1,7 @@
 #include "tests/gl/PipelineHarness.h"
 
+#include "tests/gl/ProgramBuilds.h"
+
 #include <gtest/gtest.h>
 
 #include "headless/GLStateSnapshot.h"
@@ -45,6 +47,7 @@ bool PipelineHarness::Open(const EffectSetup& setup, const HarnessSize& size) {
         return false;
     }
     initialised_ = true;
+    SettleProgramBuilds();
     Check("InitGL");
     return true;
 }
@@ -70,6 +73,7 @@ void PipelineHarness::ReleaseAndReinitialise() {
     ApplyHostState();
     const FFGLViewportStruct viewport{0, 0, uint32_t(size_.viewportWidth), uint32_t(size_.viewportHeight)};
     EXPECT_EQ(fx_->InitGL(&viewport), FF_SUCCESS);
+    SettleProgramBuilds();
     Check("InitGL");
 }
 

@@ -125,12 +125,18 @@ void RunInstanceLives(const char* plugin, uint64_t lives, LeakRun* run) {
     HostSettings settings;
     settings.width = 160;
     settings.height = 30;
+    glFinish();
+    const GLObjectCensus empty = GLObjectCensus::Take();
     auto session = PluginSession::Open(plugin, settings);
     ASSERT_TRUE(session);
     const TrackedPlugin tracked(session->PlugMain());
     ASSERT_TRUE(tracked.tracking);
     auto& host = *session->host;
     const uint32_t material = MaterialIndex(host);
+    // Built programs outlive their instance for the next one: a cache that fills once. The
+    // first life runs until it has built everything the lightning queues, every material's
+    // debris included; the host's deinitialise at the end must take all of it away.
+    ASSERT_NO_FATAL_FAILURE(InstanceLife(host, material, 0, 80));
     glFinish();
     const GLObjectCensus before = GLObjectCensus::Take();
 
@@ -139,7 +145,7 @@ void RunInstanceLives(const char* plugin, uint64_t lives, LeakRun* run) {
     run->what = "instance lives";
     run->lives = lives;
     run->measured = lives - middleAt;
-    for (uint64_t k = 0; k < lives; ++k) {
+    for (uint64_t k = 1; k < lives; ++k) {
         // Every tenth life starts at another size, so targets of both sizes are made and freed.
         if (k >= warmUp && k % 10 == 0) {
             std::string error;
@@ -155,8 +161,11 @@ void RunInstanceLives(const char* plugin, uint64_t lives, LeakRun* run) {
     // The host's own framebuffer and input texture are among them; resizes give them new names.
     EXPECT_EQ(after.GrowthSince(before), "") << plugin;
     EXPECT_EQ(after.Total(), before.Total()) << plugin;
-    std::printf("live GL objects: %zu before the first instance, %zu after the last\n", before.Total(), after.Total());
+    std::printf("live GL objects: %zu after the first life, %zu after the last\n", before.Total(), after.Total());
     EXPECT_EQ(session->ViolationReport(), "") << plugin;
+    session->host->Stop();
+    glFinish();
+    EXPECT_EQ(GLObjectCensus::Take().GrowthSince(empty), "") << plugin << ": left after the host's deinitialise";
 }
 
 // `contexts` GL contexts one after another, each with a host that initialises the plugin, runs
