@@ -168,6 +168,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             const std::optional<uint32_t> every = ParseCount(value, 1, 100000000);
             if (!every) return bad("a count of at least 1");
             line.every = *every;
+        } else if (option == "--warm-up") {
+            const std::optional<uint32_t> warmUp = ParseCount(value, 0, 100000);
+            if (!warmUp) return bad("a count of frames, 0 for none");
+            line.warmUp = *warmUp;
         } else {
             *error = "unknown option " + option;
             return std::nullopt;
@@ -185,7 +189,7 @@ const char* UsageText() {
            "                        [--out DIR|FILE.mp4|FILE.gif|FILE.apng] [--every K]\n"
            "                        [--sheet FILE.png] [--sheet-frames 1,30,60] [--sheet-columns C]\n"
            "                        [--background COLOUR] [--input INPUT] [--input2 INPUT]\n"
-           "                        [--ffmpeg PROGRAM]\n"
+           "                        [--ffmpeg PROGRAM] [--warm-up N]\n"
            "      renders INPUT (a video, an image sequence like shot_%04d.png, or one image,\n"
            "      decoded by ffmpeg) or N frames of the built-in clip (default 60, 640x360, 30 fps,\n"
            "      120 bpm) through the plugin into DIR/frame_0001.png... (default out/, every K-th\n"
@@ -194,7 +198,9 @@ const char* UsageText() {
            "      plugin's alpha (straight); H.264 is composited over black, or over --background\n"
            "      (#RRGGBB, R,G,B or a name), which also makes every other output opaque. A source\n"
            "      gets no input; a mixer gets --input2 (default: built-in colour bars) as its second\n"
-           "      input\n"
+           "      input. A first instance runs N frames (default 60) at 160x90 first, so a plugin\n"
+           "      that builds its GPU programs over its first frames draws from the clip's first\n"
+           "      (--warm-up 0: the clip starts as a live host's first frames)\n"
            "  vrkhost check PLUGIN [--size WxH] [--frames N] [--cycles N] [--strict]\n"
            "      conformance report: identity, function codes, parameter table, GL state across\n"
            "      the plugin's life, 100 instance cycles without growth, frame time; --strict\n"

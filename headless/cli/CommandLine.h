@@ -35,6 +35,9 @@ struct CommandLine {
     // A folder for a PNG sequence, or a .mp4/.mov/.mkv, .gif or .apng file.
     std::string outputDir = "out";
     uint32_t every = 1;
+    // render: frames a first instance runs at a small size, with the same parameters, before
+    // the one that renders (0: none, the clip starts as a live host's first frames)
+    uint32_t warmUp = 60;
     // Frames are composited over it; without it only files without alpha are (over black).
     std::optional<Rgb8> background;
     std::string sheetPath;            // contact sheet PNG; empty: none

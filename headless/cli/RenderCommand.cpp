@@ -50,6 +50,33 @@ private:
     bool kept_ = false;
 };
 
+// A live host has usually run an effect before the moment that matters, and a render starts
+// there too: a first instance runs frames of the built-in clip at a small size with the
+// render's parameters, then is released. A plugin that builds its GPU programs over its first
+// frames and keeps them for its next instance then draws the effect from the clip's first frame.
+// It is only a head start: whatever fails in it is left to the render itself to meet and report,
+// and the render reports the GL state of its own calls.
+bool WarmUp(HostDriver& driver, const CommandLine& line, std::string* error) {
+    constexpr uint32_t kW = 160, kH = 90;
+    const uint32_t width = driver.Settings().width, height = driver.Settings().height;
+    std::string ignored;
+    if (driver.Resize(kW, kH, &ignored) && driver.Instantiate(&ignored)) {
+        if (ApplyParameterSettings(driver, driver.Parameters(), line.parameters, &ignored)) {
+            const SyntheticClip clip(kW, kH, line.fps);
+            std::vector<uint8_t> picture(size_t{kW} * kH * 4);
+            for (uint32_t k = 0; k < line.warmUp; ++k) {
+                clip.RenderFrame(k, picture.data());
+                for (uint32_t input = 0; input < driver.InputCount(); ++input) driver.UploadInput(input, picture.data());
+                driver.SetTime(static_cast<double>(k) / line.fps);
+                if (!driver.ProcessFrame()) break;
+            }
+        }
+        driver.Deinstantiate();
+    }
+    driver.ClearViolations();
+    return driver.Resize(width, height, error);
+}
+
 }  // namespace
 
 int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Terminal terminal) {
@@ -94,6 +121,7 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
     };
     const std::string pluginName = driver.Identity().value_or(PluginIdentity{}).name;
     const bool sendTime = driver.HasCapability(FF_CAP_SET_TIME);
+    if (line.warmUp > 0 && !WarmUp(driver, line, &error)) return failAfterCalls(error);
     if (!driver.Instantiate(&error)) return failAfterCalls(error);
     const std::vector<ParameterInfo> table = driver.Parameters();
     if (!ApplyParameterSettings(driver, table, line.parameters, &error)) return failAfterCalls(error);
