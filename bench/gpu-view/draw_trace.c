@@ -50,7 +50,7 @@ typedef void (*GLproc)(void);
     X(glBindAttribLocation) X(glBindFragDataLocation) X(glBindFragDataLocationIndexed)                    \
     X(glProgramParameteri) X(glLinkProgram) X(glProgramBinary) X(glCreateShaderProgramv) X(glUseProgram)  \
     X(glBindProgramPipeline) X(glUseProgramStages) X(glBeginQuery) X(glBeginQueryIndexed) X(glEndQuery)   \
-    X(glEndQueryIndexed)
+    X(glEndQueryIndexed) X(glDebugMessageInsert)
 // Called by this library only, never wrapped.
 #define HELPER_ENTRIES(X)                                                                                 \
     X(glGetProgramiv) X(glGetIntegerv) X(glGetStringi) X(glGenQueries) X(glGetQueryiv)                    \
@@ -392,6 +392,20 @@ GLAPI void APIENTRY glEndQuery(GLenum target) {
 GLAPI void APIENTRY glEndQueryIndexed(GLenum target, GLuint index) {
     REAL(glEndQueryIndexed)(target, index);
     if (target == GL_TIME_ELAPSED) g_pass = -1;
+}
+
+// vrkhost render marks where its clip starts, after a warm-up instance: draws before the mark
+// are not the clip's frames, and the clip's instance numbers its pass timers afresh.
+GLAPI void APIENTRY glDebugMessageInsert(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
+                                         const GLchar* buf) {
+    REAL(glDebugMessageInsert)(source, type, id, severity, length, buf);
+    if (!buf || strcmp(buf, "vrkhost: the clip starts") != 0) return;
+    for (size_t r = 0; r < g_recordCount; ++r) {
+        memset(g_records[r].draws, 0, sizeof g_records[r].draws);
+        memset(g_records[r].fragments, 0, sizeof g_records[r].fragments);
+    }
+    g_passCount = 0;
+    g_pass = -1;
 }
 
 // ---------------------------------------------------------------- draws

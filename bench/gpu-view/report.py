@@ -89,6 +89,8 @@ def mega(x):
 def table(title, frames, trace, draws, built, stats, passes):
     rows, missing = [], []
     for key, names, index, count, fragments, counted in draws:
+        if count == 0:  # drawn only before the clip started (vrkhost render's warm-up)
+            continue
         per_frame = fragments / frames
         program = f'{names.split(",")[0]} {key[:8]}'
         name, outcome = built.get(key, (0, 'not compiled'))

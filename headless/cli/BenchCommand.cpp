@@ -16,7 +16,9 @@ namespace vrk::headless::cli {
 namespace {
 
 constexpr uint32_t kDefaultFrames = 100;
-constexpr uint32_t kWarmUpFrames = 5;  // shader compiles and first-use allocations stay out
+// Program builds (a plugin may spread them over its first frames, a link a frame) and first-use
+// allocations stay out of the mean.
+constexpr uint32_t kWarmUpFrames = 60;
 
 template <typename Step>
 double MeanMilliseconds(uint32_t frames, Step step) {

@@ -1,5 +1,7 @@
 // vrkhost render: a clip through the plugin, frame by frame, as a VJ host plays it. The clip is
 // a file decoded by ffmpeg or the built-in one; the result is a PNG sequence or a video file.
+#include <GL/glew.h>
+
 #include "headless/BeatClock.h"
 #include "headless/ColourBars.h"
 #include "headless/MediaFiles.h"
@@ -122,6 +124,10 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
     const std::string pluginName = driver.Identity().value_or(PluginIdentity{}).name;
     const bool sendTime = driver.HasCapability(FF_CAP_SET_TIME);
     if (line.warmUp > 0 && !WarmUp(driver, line, &error)) return failAfterCalls(error);
+    // Tools that trace GL calls (the GPU view) leave out what came before this mark.
+    if (glDebugMessageInsert)
+        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION, -1,
+                             "vrkhost: the clip starts");
     if (!driver.Instantiate(&error)) return failAfterCalls(error);
     const std::vector<ParameterInfo> table = driver.Parameters();
     if (!ApplyParameterSettings(driver, table, line.parameters, &error)) return failAfterCalls(error);
