@@ -42,6 +42,7 @@ struct ProgramEntry {
 namespace {
 
 constexpr GLenum kStages[3] = {GL_VERTEX_SHADER, GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER};
+constexpr std::chrono::milliseconds kCompileAfterLinkWithin{20};
 
 // What the cache knows of one context: its marker buffer and whether its driver compiles in
 // parallel.
@@ -375,6 +376,7 @@ bool StepProgramBuilds() {
     }
     ProgramEntry* head = NextInLine(context, nullptr);
     if (!head) return did;
+    const auto start = std::chrono::steady_clock::now();
     ProgramEntry* linked = nullptr;
     if (head->state == ProgramState::Compiled) {
         // A parallel compile still running is left for a later step.
@@ -387,7 +389,9 @@ bool StepProgramBuilds() {
             did = true;
         }
     }
-    // The next one compiles now, so the next step only links.
+    // The next one compiles now, so the next step only links; after a long link, it waits for
+    // the next step, so no step pays for a long link and a compile.
+    if (linked && std::chrono::steady_clock::now() - start > kCompileAfterLinkWithin) return did;
     if (ProgramEntry* next = NextInLine(context, linked); next && next->state == ProgramState::Queued) {
         CompileStages(*next);
         did = true;

@@ -2,8 +2,8 @@
 // the same sources, and built a step at a time so that no host call stalls the output.
 //
 // A request never builds: it queues the program. Each StepProgramBuilds call does a bounded
-// amount of work for the current context (at most one link and one compile), needed programs
-// first. Where the driver compiles in parallel (GL_COMPLETION_STATUS_KHR answers false right
+// amount of work for the current context (at most one link, and one compile unless the link
+// was long), needed programs first. Where the driver compiles in parallel (GL_COMPLETION_STATUS_KHR answers false right
 // after a link), the cache polls and never waits.
 //
 // Built programs outlive their last user: a host that makes an instance per clip would

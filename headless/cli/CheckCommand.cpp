@@ -17,6 +17,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,8 +31,9 @@ constexpr uint32_t kDefaultCycles = 100;
 constexpr uint32_t kWarmUpCycles = 3;  // first-use allocations in the driver and the plugin stay out
 constexpr uint32_t kMemoryJudgedCycles = 20;  // fewer show no trend in memory
 // Drivers and allocators keep caches that fill during the first cycles and free in bursts; a
-// leak grows steadily. So growth counts only when each of the last two quarters of the cycles adds
-// more than this (about 40 KB a cycle at the default 100 cycles).
+// leak grows steadily. So each quarter of the cycles is judged by its lowest reading (one after
+// every cycle: a burst held at one moment does not count), and growth counts only when each of
+// the last two quarters adds more than this (about 40 KB a cycle at the default 100 cycles).
 constexpr uint64_t kQuarterSlack = 1u << 20;
 constexpr uint32_t kDefaultTimedFrames = 10;
 // The show is paced as a host's output is: a plugin that builds its programs while it shows its
@@ -440,15 +442,22 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err, Term
                 glFinish();
                 return Memory{ResidentBytes(), HeapInUseBytes()};
             };
-            // Measured at the start and after each quarter of the cycles. Fewer cycles than
-            // kMemoryJudgedCycles are no trend: a driver still fills its caches in the first
-            // few, by megabytes (seen on llvmpipe at 6 cycles).
+            // Measured at the start, then the lowest reading of each quarter of the cycles. Fewer
+            // cycles than kMemoryJudgedCycles are no trend: a driver still fills its caches in
+            // the first few, by megabytes (seen on llvmpipe at 6 cycles).
             std::vector<Memory> quarters{measure()};
             const GLObjectCensus objectsBefore = GLObjectCensus::Take();
             for (uint32_t k = 0; k < cycles; ++k) {
                 cyclesOk = cycle(k) && cyclesOk;
-                const uint64_t nextQuarterEnd = uint64_t{cycles} * quarters.size() / 4;
-                if (cycles >= kMemoryJudgedCycles && quarters.size() < 5 && k + 1 == nextQuarterEnd) quarters.push_back(measure());
+                if (cycles < kMemoryJudgedCycles) continue;
+                const size_t quarter = 1 + size_t(uint64_t{k} * 4 / cycles);
+                const Memory now = measure();
+                if (quarters.size() <= quarter) {
+                    quarters.push_back(now);
+                } else {
+                    quarters[quarter].resident = std::min(quarters[quarter].resident, now.resident);
+                    quarters[quarter].heap = std::min(quarters[quarter].heap, now.heap);
+                }
             }
             const GLObjectCensus objectsAfter = GLObjectCensus::Take();
             progress.Finish();
