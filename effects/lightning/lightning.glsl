@@ -248,18 +248,16 @@ vec4 tileCandidates( int c, int row )
 	vec2 oL, oR;
 	boltOrigins( oL, oR );
 	int pieces = pieceCount();
-	vec2 range[ kPieces ];
 	float best = boltReach();
 	for( int r = 0; r < pieces; r++ )
-	{
-		range[ r ] = pieceRange( centre, pieceFrom( pieceConstants( r ), r, oL, oR ), jagPerLength, radius );
-		best = min( best, range[ r ].y );
-	}
+		best = min( best, pieceRange( centre, pieceFrom( pieceConstants( r ), r, oL, oR ), jagPerLength, radius ).y );
+	// The bounds are worked out again rather than kept: a table of them is indexed by the loop,
+	// which a GPU compiler puts in scratch memory, a spill on every tile.
 	uint mask = 0u;
 	for( int r = 0; r < pieces; r++ )
 	{
 		// NaN bounds (parameters far out of range) keep the piece.
-		if( !( range[ r ].x > best ) )
+		if( !( pieceRange( centre, pieceFrom( pieceConstants( r ), r, oL, oR ), jagPerLength, radius ).x > best ) )
 			mask |= 1u << uint( r );
 	}
 	return vec4( float( mask & 511u ), float( mask >> 9u ), 0.0, 0.0 );
