@@ -24,6 +24,7 @@
 #include "headless/InputTexture.h"
 #include "headless/PluginLibrary.h"
 #include "headless/SyntheticClip.h"
+#include "tests/gl/ProgramBuilds.h"
 #include "tests/gl/reference_passes/debris/ReferenceDebrisDraw.h"
 
 namespace {
@@ -51,8 +52,9 @@ void BM_LightningDebris(benchmark::State& state, float material) {
     for (int i = 0; i < 16; ++i) frames.push_back(clip.Frame(uint64_t(20 + i)));
     double t = 0.0;
     size_t frame = 0;
-    // Warm up the fields and let the first pieces be born.
-    for (; frame < 5; ++frame) {
+    // Warm up as vrkhost bench does: past the plugin's program builds, spread over its first
+    // frames, then the fields settle and the first pieces are born.
+    for (; frame < 60; ++frame) {
         host.UploadInput(frames[frame % frames.size()].data());
         host.SetTime(t += 1.0 / 60.0);
         host.ProcessFrame();
@@ -94,6 +96,10 @@ void BM_DebrisDraw(benchmark::State& state, DrawKind kind) {
         if (name == "Material") fx.SetFloatParameter(i, float(row + 2));  // past "None" and "Auto"
         if (name == "Render_Scale") fx.SetFloatParameter(i, 1.0f);  // Full
     }
+    // A host's frames build the queued programs a step at a time; here all are built first, so
+    // the layer runs from the first frame and the clip's frames shed pieces.
+    fx.Debris().QueuePrograms();
+    vrk::test::SettleProgramBuilds();
     FFGLTextureStruct texture = input.Description();
     FFGLTextureStruct* list[1] = {&texture};
     ProcessOpenGLStruct frame{1, list, output.Name()};
