@@ -562,6 +562,44 @@ TEST_F(FramePipeline, TheGeneralMainDrawsWhenTheFramesVariantDoesNotBuild) {
     }
 }
 
+// A main program that compiles but does not link is found only once the frames build it: the
+// host's calls still succeed, the output is the input, the error is reported once and the
+// program is not built again until a new GL initialisation.
+TEST_F(FramePipeline, AMainProgramThatFailsLateShowsTheInputAndIsReportedOnce) {
+    EffectSetup setup;
+    setup.text = "vec4 tintDefinedNowhere();\nvoid main()\n{\n\tfragColor = texture( inputTexture, i_uv ) * tintDefinedNowhere();\n}\n";
+    const auto reports = [](const std::string& printed) {
+        size_t n = 0;
+        for (size_t at = printed.find("Fragment Shader error: "); at != std::string::npos;
+             at = printed.find("Fragment Shader error: ", at + 1))
+            ++n;
+        return n;
+    };
+    // The frame's variant fails, then the general program the frame falls back to.
+    const auto frames = [](PipelineHarness& h, int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            ASSERT_EQ(h.Frame(frame / 30.0), FF_SUCCESS);
+            EXPECT_TRUE(h.Fx().LastFrame().inputUnchanged);
+            const std::vector<float> out = h.Output().ReadRgbaFloat();
+            EXPECT_NEAR(out[0], 200 / 255.0, 1e-5);
+            EXPECT_NEAR(out[3], 1.0, 1e-5);
+        }
+    };
+    testing::internal::CaptureStdout();
+    PipelineHarness& h = Open(setup, Sized(32, 18));  // its queued builds run here, and fail
+    h.Upload(Uniform(32, 18, 200, 100, 50, 255));
+    frames(h, 4);
+    const size_t first = reports(testing::internal::GetCapturedStdout());
+    EXPECT_GE(first, 1u);
+    testing::internal::CaptureStdout();
+    frames(h, 4);
+    EXPECT_EQ(reports(testing::internal::GetCapturedStdout()), 0u) << "built and reported again";
+    testing::internal::CaptureStdout();
+    h.ReleaseAndReinitialise();
+    frames(h, 4);
+    EXPECT_EQ(reports(testing::internal::GetCapturedStdout()), first) << "a new GL initialisation tries again";
+}
+
 // A fixed pre size one texel past the GL limit: the pre target is refused every frame.
 static void AskForAPreTargetThatCannotBeMade(EffectSetup& setup) {
     GLint maxSize = 0;
