@@ -43,6 +43,13 @@ void BM_PluginFrame(benchmark::State& state, const char* plugin) {
     SyntheticClip clip(settings.width, settings.height, 60.0);
     host.UploadInput(clip.Frame(30).data());
     double t = 0.0;
+    // Frames that still build programs (the plugin spreads them over its first frames) or only
+    // show the input while it does are no steady frame.
+    for (int k = 0; k < 60; ++k) {
+        host.SetTime(t += 1.0 / 60.0);
+        host.ProcessFrame();
+    }
+    glFinish();
     for (auto _ : state) {
         host.SetTime(t += 1.0 / 60.0);
         host.ProcessFrame();
