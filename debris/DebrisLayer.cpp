@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "debris/DebrisClock.h"
 #include "debris/MaterialVariant.h"
@@ -10,6 +11,7 @@
 #include "glsl/debris_draw.h"
 #include "glsl/debris_draw_empty.h"
 #include "glsl/debris_sim.h"
+#include "glsl/debris_tile_vertex.h"
 #include "pipeline/PassSupport.h"
 
 using namespace debris;
@@ -28,9 +30,31 @@ enum : GLuint { kFx = 0, kS0 = 1, kS1 = 2, kS2 = 3, kS3 = 4, kPhys = 5, kField =
 
 int ClampRow(int row) { return std::clamp(row, 0, kMaterialCount - 1); }
 
-// One tile in uv; the bin and draw programs must agree on it to the bit.
+// One tile in uv, for the bin.
 void SetTileSize(ffglex::FFGLShader& program, const RenderTarget& fx) {
     program.Set("tileSize", float(kTilePixels) / float(fx.GetWidth()), float(kTilePixels) / float(fx.GetHeight()));
+}
+
+// The debris draws: their fragment stage with the tile quads' vertex stage (debris_tile_vertex).
+bool BuildTileProgram(ffglex::FFGLShader& program, const char* fragment, BuildMode mode) {
+    return mode == BuildMode::Now ? program.Compile(vrk::glsl::debris_tile_vertex, fragment)
+                                  : program.Request(vrk::glsl::debris_tile_vertex, fragment);
+}
+
+// An ivec2 uniform of the current program, which FFGLShader has no setter for.
+void SetInt2(ffglex::FFGLShader& program, std::string_view name, int x, int y) {
+    const GLint at = program.FindUniform(name);
+    if (at >= 0) glUniform2i(at, x, y);
+}
+
+// What the tile quads and their fragments read: the masks on kMasks, the sizes the quads' edges
+// are worked out from, and the viewport the fragments find their uv in.
+void SetTileQuads(ffglex::FFGLShader& program, const RenderTarget& fx, const DebrisInputs& in, bool withPieces) {
+    program.Set("binTex", int(kMasks));
+    SetInt2(program, "targetSize", fx.GetWidth(), fx.GetHeight());
+    SetInt2(program, "viewportSize", in.viewport[2], in.viewport[3]);
+    program.Set("tilesWithPieces", withPieces ? 1 : 0);
+    program.Set("viewportRect", float(in.viewport[0]), float(in.viewport[1]), float(in.viewport[2]), float(in.viewport[3]));
 }
 
 }  // namespace
@@ -39,7 +63,7 @@ bool DebrisLayer::BuildPrograms(BuildMode mode) {
     const char* simText = faults_.brokenPrograms ? kBrokenFragment : vrk::glsl::debris_sim;
     if (pipeline::BuildQuadProgram(sim_, simText, mode) && pipeline::BuildQuadProgram(atlas_, vrk::glsl::debris_atlas, mode) &&
         pipeline::BuildQuadProgram(bin_, vrk::glsl::debris_bin, mode) &&
-        pipeline::BuildQuadProgram(drawEmpty_, vrk::glsl::debris_draw_empty, mode) && BuildDraws(mode))
+        BuildTileProgram(drawEmpty_, vrk::glsl::debris_draw_empty, mode) && BuildDraws(mode))
         return true;
     ReleasePrograms();
     failed_ = true;
@@ -83,7 +107,7 @@ bool DebrisLayer::BuildDraws(BuildMode mode) {
                 drawOf_[row] = earlier;
                 break;
             }
-        if (drawOf_[row] == row && !pipeline::BuildQuadProgram(draws_[row], texts[row].c_str(), mode)) return false;
+        if (drawOf_[row] == row && !BuildTileProgram(draws_[row], texts[row].c_str(), mode)) return false;
     }
     return true;
 }
@@ -103,6 +127,7 @@ void DebrisLayer::ReleasePrograms() {
 }
 
 bool DebrisLayer::StateExists() const {
+    if (!tileQuads_) return false;
     for (const auto& set : sets_)
         for (const RenderTarget& t : set)
             if (!t.IsReady()) return false;
@@ -134,12 +159,21 @@ bool DebrisLayer::MakeState() {
         }
     }
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    // The tile quads need no vertex data: the vertex stage makes them from its instance and
+    // vertex index. GL's core profile still draws only with a vertex array bound.
+    glGenVertexArrays(1, &tileQuads_);
+    if (!tileQuads_) {
+        ReleaseState();
+        return false;
+    }
     return true;
 }
 
 void DebrisLayer::ReleaseState() {
     for (auto& set : sets_)
         for (RenderTarget& t : set) t.Release();
+    if (tileQuads_) glDeleteVertexArrays(1, &tileQuads_);
+    tileQuads_ = 0;
 }
 
 bool DebrisLayer::EnsureDebris(int renderWidth, int renderHeight) {
@@ -203,7 +237,7 @@ void DebrisLayer::Draw(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& i
     const Material& mat = MaterialAt(in.row);
     Bin(quad, in, aspect, mat);
     glViewport(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
-    DrawPieces(quad, in, aspect, mat);
+    DrawPieces(in, aspect, mat);
 }
 
 void DebrisLayer::Simulate(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
@@ -296,8 +330,10 @@ void DebrisLayer::Bin(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in
     UnbindUnits({kS0, kS1, kS2, kS3});
 }
 
-void DebrisLayer::DrawPieces(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
-                             const Material& mat) {
+void DebrisLayer::DrawPieces(const DebrisInputs& in, float aspect, const Material& mat) {
+    const RenderTarget& fx = target_->target;
+    const GLsizei tiles = GLsizei(masks_.GetWidth()) * GLsizei(masks_.GetHeight());
+    ffglex::ScopedVAOBinding tileQuads(tileQuads_);
     {
         // Values the material fixes are constants of its program: their setters find no uniform.
         ffglex::FFGLShader& draw = draws_[drawOf_[ClampRow(in.row)]];
@@ -308,8 +344,7 @@ void DebrisLayer::DrawPieces(const ffglex::FFGLScreenQuad& quad, const DebrisInp
         draw.Set("s1Tex", int(kS1));
         draw.Set("s2Tex", int(kS2));
         draw.Set("s3Tex", int(kS3));
-        draw.Set("binTex", int(kMasks));
-        SetTileSize(draw, target_->target);
+        SetTileQuads(draw, fx, in, true);
         draw.Set("aspect", aspect);
         draw.Set("ptime", clock_);
         draw.Set("lastDt", in.dt);
@@ -322,19 +357,18 @@ void DebrisLayer::DrawPieces(const ffglex::FFGLScreenQuad& quad, const DebrisInp
         draw.Set("mFlutA", mat.mFlutA);
         draw.Set("mFlutW", mat.mFlutW);
         draw.Set("mShape", int(mat.mShape));
-        BindUnit(kFx, target_->target.GetTextureID());
+        BindUnit(kFx, fx.GetTextureID());
         BindUnit(kAtlas, StateTexture(current_, kStateTextures));
         for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
         BindUnit(kMasks, masks_.GetTextureID());
-        quad.Draw();
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, tiles);
     }
     {
-        // The same quad, so both programs see the same uv and split the pixels by one test.
+        // The same quads with the other tiles: each pixel is drawn by exactly one program.
         ffglex::ScopedShaderBinding program(drawEmpty_.GetGLID());
         drawEmpty_.Set("fxTex", int(kFx));
-        drawEmpty_.Set("binTex", int(kMasks));
-        SetTileSize(drawEmpty_, target_->target);
-        quad.Draw();
+        SetTileQuads(drawEmpty_, fx, in, false);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, tiles);
     }
     UnbindUnits({kFx, kAtlas, kS0, kS1, kS2, kS3, kMasks});
 }

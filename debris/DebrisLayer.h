@@ -5,9 +5,10 @@
 // The whole state lives on the GPU in two sets (A, B) of four 96 x 1 RGBA32F state textures
 // and a 384 x 256 atlas; each frame reads the current set, writes the other and flips. The
 // draw first bins the pieces into 16 x 16-pixel tiles of the debris target (one RGBA32UI
-// texel per tile, a 96-bit mask), so each pixel visits only the few pieces that can touch it,
-// and a plain program draws the tiles that no piece touches. The piece draw is one program per
-// material (debris/MaterialVariant.h), all built with the others.
+// texel per tile, a 96-bit mask), so each pixel visits only the few pieces that can touch it.
+// The draw is one quad per tile: the piece program (one per material, debris/MaterialVariant.h,
+// all built with the others) shades only the tiles whose mask names a piece, and a plain
+// program the tiles that no piece touches.
 // A program that fails to build keeps the layer off until Release; textures that cannot be
 // made only skip the layer for that frame.
 #pragma once
@@ -120,8 +121,7 @@ private:
     void UpdateAtlas(const ffglex::FFGLScreenQuad& quad, float aspect);
     void Bin(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
              const debris::Material& mat);
-    void DrawPieces(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
-                    const debris::Material& mat);
+    void DrawPieces(const debris::DebrisInputs& in, float aspect, const debris::Material& mat);
 
     ffglex::FFGLShader sim_;
     ffglex::FFGLShader atlas_;
@@ -135,6 +135,7 @@ private:
     pipeline::PooledTarget* target_ = nullptr;
     pipeline::RenderTarget sets_[2][debris::kStateTextures + 1];
     pipeline::RenderTarget masks_;  // made with the debris target's size
+    GLuint tileQuads_ = 0;          // the vertex array the tile quads are drawn with, made with the state
     int current_ = 0;
     int width_ = 0, height_ = 0;
     uint32_t counter_ = 0;

@@ -3,9 +3,9 @@
 // behind the performer and one in front, glow for the emissive materials, and a contact
 // shadow on the floor. The result is valid premultiplied colour.
 // Each pixel visits only the pieces its tile's mask names (debris_bin), in index order, so
-// the layers composite exactly as a visit of all 96 would; pixels of tiles without pieces are
-// left to debris_draw_empty.
-in vec2 uv;
+// the layers composite exactly as a visit of all 96 would. The vertex stage (debris_tile_vertex)
+// draws only the tiles whose mask names a piece; debris_draw_empty draws the others.
+flat in uvec3 pieces;  // the pixel's tile's mask
 out vec4 fragColor;
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
@@ -13,8 +13,7 @@ uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
-uniform usampler2D binTex;  // per 16 x 16 tile of the debris target, the pieces that may touch it
-uniform vec2 tileSize;      // one tile in uv
+uniform vec4 viewportRect;  // the host's viewport: origin, size
 uniform float aspect;
 uniform float ptime;
 uniform float lastDt;
@@ -69,12 +68,8 @@ vec4 atlasAt( vec2 tile, vec2 t ) { return texture( atlasTex, ( tile + t ) / vec
 
 void main()
 {
-	// Tiles without pieces are drawn by debris_draw_empty. A discard, unlike a branch, lets a
-	// software rasteriser skip the rest for a block of such pixels.
-	ivec2 tileAt = clamp( ivec2( floor( uv / tileSize ) ), ivec2( 0 ), textureSize( binTex, 0 ) - 1 );
-	uvec4 pieces = texelFetch( binTex, tileAt, 0 );
-	if( all( equal( pieces.xyz, uvec3( 0u ) ) ) ) discard;
-
+	// From the pixel's centre: a quad's interpolated uv would round differently per tile.
+	vec2 uv = ( gl_FragCoord.xy - viewportRect.xy ) / viewportRect.zw;
 	vec4 f = texture( fxTex, uv );
 	vec2 P = vec2( uv.x * aspect, uv.y );
 	vec2 C = vec2( aspect * 0.5, 0.5 );
@@ -92,7 +87,7 @@ void main()
 
 	// One loop over the set bits of all three words: a software rasteriser runs a loop's body
 	// at least once on entry, so a loop per word would visit empty words too.
-	for( uvec3 rest = pieces.xyz; any( notEqual( rest, uvec3( 0u ) ) ); )
+	for( uvec3 rest = pieces; any( notEqual( rest, uvec3( 0u ) ) ); )
 	{
 		int word = rest.x != 0u ? 0 : ( rest.y != 0u ? 1 : 2 );
 		uint bits = rest[word];

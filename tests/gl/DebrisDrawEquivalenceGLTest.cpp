@@ -1,11 +1,13 @@
 // The tile-masked debris draw, one program per material, against the draw it replaced (every
 // pixel visiting all 96 pieces, kept in tests/gl/reference_passes/debris), both reading the
 // same debris target, state and atlas: recorded frames of the built-in clip for every
-// material, and odd states and sizes written straight into the layer. The 8-bit pictures
-// must be equal.
+// material, and odd states, sizes and viewports written straight into the layer. With the uv
+// worked out from the pixel's centre in both, the 8-bit pictures must be equal; against the
+// screen quad's interpolated uv, which rounds differently, no byte may move by more than one.
 //
 // Also the masks themselves: a piece is named where it can draw and where its floor shadow can
-// show, and nowhere far from both, so the saving is real.
+// show, and nowhere far from both, so the saving is real; and the tile quads the draws are made
+// of: every pixel of the viewport shaded once, by its own tile's quad.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -15,12 +17,14 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "debris/DebrisLayer.h"
 #include "debris/Materials.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
+#include "glsl/debris_tile_vertex.h"
 #include "headless/SyntheticClip.h"
 #include "tests/gl/GLTestSupport.h"
 #include "tests/gl/PipelineHarness.h"
@@ -30,6 +34,7 @@ namespace {
 
 using namespace debris;
 using vrk::test::ReadFloats;
+using vrk::test::ReferenceUv;
 
 constexpr float kDt = 1.0f / 60.0f;
 
@@ -40,8 +45,10 @@ std::vector<uint8_t> ReadBytes(GLuint framebuffer, int w, int h) {
     return pixels;
 }
 
-// The shipped draw and the reference, each into an 8-bit and, when asked, a float target of the
-// viewport's size, compared.
+// The shipped draw and the reference, each into an 8-bit and, when asked, a float target that
+// holds the viewport at its origin, compared over the whole target. Both are cleared first to a
+// colour no draw gives (not premultiplied), so that a pixel the shipped draw leaves out, or one
+// it writes outside the viewport, shows.
 class DrawComparison {
 public:
     bool Open() { return quad_.Initialise() && reference_.Build(); }
@@ -51,10 +58,11 @@ public:
         quad_.Release();
     }
 
-    // Fails the calling test when the 8-bit pictures differ; returns the largest float difference
-    // (0 without floats).
-    float Compare(DebrisLayer& layer, const DebrisInputs& in, const std::string& what, bool floats) {
-        const int w = in.viewport[2], h = in.viewport[3];
+    // Fails the calling test when the 8-bit pictures differ (against the quad's uv: by more than
+    // one); returns the largest float difference (0 without floats).
+    float Compare(DebrisLayer& layer, const DebrisInputs& in, const std::string& what, bool floats,
+                  ReferenceUv uv = ReferenceUv::PixelCentre) {
+        const int w = in.viewport[0] + in.viewport[2], h = in.viewport[1] + in.viewport[3];
         if (bytes_[0].GetWidth() != w || bytes_[0].GetHeight() != h) {
             for (int k = 0; k < 2; ++k) {
                 EXPECT_TRUE(pipeline::Remake(bytes_[k], w, h, GL_RGBA8));
@@ -66,11 +74,12 @@ public:
             for (const pipeline::RenderTarget* t : {&bytes_[k], &floats_[k]}) {
                 if (t == &floats_[k] && !floats) continue;
                 ffglex::ScopedFBOBinding bind(t->GetGLID());
-                pipeline::ClearTarget(*t);
+                static constexpr GLfloat kUnwritten[4] = {1.0f, 0.0f, 1.0f, 0.25f};
+                glClearBufferfv(GL_COLOR, 0, kUnwritten);
                 if (k == 0)
                     layer.Draw(quad_, in);
                 else
-                    reference_.Draw(quad_, layer, in);
+                    reference_.Draw(quad_, layer, in, uv);
             }
         }
         const std::vector<uint8_t> shipped = ReadBytes(bytes_[0].GetGLID(), w, h), want = ReadBytes(bytes_[1].GetGLID(), w, h);
@@ -81,8 +90,13 @@ public:
             if (d && !differing++) first = i;
             worst = std::max(worst, d);
         }
-        EXPECT_EQ(differing, 0u) << what << ": " << differing << " bytes differ, by up to " << worst << "; first at pixel "
-                                 << first / 4 % size_t(w) << "," << first / 4 / size_t(w) << " channel " << first % 4;
+        const std::string where = what + ": " + std::to_string(differing) + " bytes differ, by up to " + std::to_string(worst) +
+                                  "; first at pixel " + std::to_string(first / 4 % size_t(w)) + "," +
+                                  std::to_string(first / 4 / size_t(w)) + " channel " + std::to_string(first % 4);
+        if (uv == ReferenceUv::PixelCentre)
+            EXPECT_EQ(differing, 0u) << where;
+        else
+            EXPECT_LE(worst, 1) << where;
         if (!floats) return 0.0f;
         const std::vector<float> a = ReadFloats(floats_[0].GetGLID(), w, h), b = ReadFloats(floats_[1].GetGLID(), w, h);
         float largest = 0.0f;
@@ -92,7 +106,7 @@ public:
 
     // The reference's float picture, drawn in the float target of the last Compare's size.
     std::vector<float> ReferenceFloats(DebrisLayer& layer, const DebrisInputs& in) {
-        const int w = in.viewport[2], h = in.viewport[3];
+        const int w = in.viewport[0] + in.viewport[2], h = in.viewport[1] + in.viewport[3];
         ffglex::ScopedViewport keep(0, 0, w, h);
         ffglex::ScopedFBOBinding bind(floats_[1].GetGLID());
         pipeline::ClearTarget(floats_[1]);
@@ -161,8 +175,9 @@ TEST(DebrisDrawEquivalence, RecordedClipFramesOfEveryMaterial) {
                 if (frame < 4 || frame % 2) continue;
                 DebrisLayer& layer = h.Fx().Debris();
                 live += LivePieces(layer);
-                compare.Compare(layer, DrawInputs(row, c.width, c.height),
-                                "material row " + std::to_string(row) + ", frame " + std::to_string(frame), false);
+                const std::string what = "material row " + std::to_string(row) + ", frame " + std::to_string(frame);
+                compare.Compare(layer, DrawInputs(row, c.width, c.height), what, false);
+                compare.Compare(layer, DrawInputs(row, c.width, c.height), what + ", the quad's uv", false, ReferenceUv::Quad);
             }
             EXPECT_GT(live, 0) << "material row " << row << ": the walking figure sheds pieces";
         }
@@ -254,6 +269,7 @@ const OddState kOddStates[] = {
 struct OddSize {
     int width, height;              // the debris target
     int viewportW, viewportH;       // the host's
+    int viewportX = 0, viewportY = 0;
 };
 
 class DebrisDrawOddInputs : public ::testing::Test {
@@ -303,8 +319,9 @@ protected:
 };
 
 TEST_F(DebrisDrawOddInputs, EveryMaterialOnOddStatesAndSizes) {
-    const OddSize sizes[] = {{1, 1, 1, 1},   {3, 2, 3, 2},     {7, 5, 14, 10},   {16, 16, 16, 16},
-                             {17, 15, 17, 15}, {40, 23, 80, 46}, {161, 90, 161, 90}, {33, 100, 33, 100}};
+    const OddSize sizes[] = {{1, 1, 1, 1},       {3, 2, 3, 2},         {7, 5, 14, 10},        {16, 16, 16, 16},
+                             {17, 15, 17, 15},   {40, 23, 80, 46},     {161, 90, 161, 90},    {33, 100, 33, 100},
+                             {17, 15, 17, 15, 3, 2}, {40, 23, 80, 46, 9, 4}, {120, 68, 160, 90, 5, 7}};
     float largest = 0.0f;
     for (const OddSize& size : sizes) {
         Prepare(size.width, size.height);
@@ -312,9 +329,16 @@ TEST_F(DebrisDrawOddInputs, EveryMaterialOnOddStatesAndSizes) {
             Write(state.make());
             for (int row = 0; row < kMaterialCount; ++row) {
                 const std::string what = std::to_string(size.width) + " x " + std::to_string(size.height) + " in " +
-                                         std::to_string(size.viewportW) + " x " + std::to_string(size.viewportH) + ", " +
+                                         std::to_string(size.viewportW) + " x " + std::to_string(size.viewportH) + " at " +
+                                         std::to_string(size.viewportX) + "," + std::to_string(size.viewportY) + ", " +
                                          state.name + ", material row " + std::to_string(row);
-                largest = std::max(largest, compare_.Compare(layer_, DrawInputs(row, size.viewportW, size.viewportH), what, true));
+                DebrisInputs in = DrawInputs(row, size.viewportW, size.viewportH);
+                in.viewport[0] = size.viewportX;
+                in.viewport[1] = size.viewportY;
+                largest = std::max(largest, compare_.Compare(layer_, in, what, true));
+                // The quad's uv on the last state, which has pieces all over the frame.
+                if (&state == &kOddStates[std::size(kOddStates) - 1])
+                    compare_.Compare(layer_, in, what + ", the quad's uv", false, ReferenceUv::Quad);
             }
         }
     }
@@ -462,6 +486,136 @@ TEST_F(DebrisDrawOddInputs, StreaksAndDropsAreMaskedAlongTheirTravel) {
                 }
             }
     }
+}
+
+// ---- The tile quads -------------------------------------------------------------------------
+
+// Counts each pixel's shading by the tile quads: 1 from the quads of tiles with pieces, 1000
+// from the others, and the mask the quad carried.
+constexpr char kCountingFragment[] =
+    "#version 410 core\n"
+    "flat in uvec3 pieces;\n"
+    "uniform bool tilesWithPieces;\n"
+    "out vec4 shaded;\n"
+    "void main() { shaded = vec4( tilesWithPieces ? 1.0 : 1000.0, vec3( pieces ) ); }\n";
+
+// The draws' vertex stage alone, drawn twice as the layer draws it, adding up what a counting
+// fragment stage writes: every pixel of the viewport is shaded exactly once, by the quad of a
+// tile whose rectangle holds the pixel's centre (worked out here in exact integers from the
+// debris target's tiles, as the bin sees them), by the draw of tiles with pieces exactly when
+// that tile's mask names one, and with that mask; nothing outside the viewport is touched.
+// Mask words hold their tile's number; every fourth tile is empty.
+TEST(DebrisTileQuads, EveryViewportPixelIsShadedOnceByItsOwnTile) {
+    VRK_REQUIRE_GL();
+    struct Case {
+        int targetW, targetH;
+        int viewport[4];
+    } cases[] = {
+        {1, 1, {0, 0, 1, 1}},          {16, 16, {0, 0, 16, 16}},     {17, 15, {3, 2, 17, 15}},
+        {7, 5, {0, 0, 14, 10}},        {40, 23, {9, 4, 80, 46}},     {161, 90, {5, 7, 161, 90}},
+        {120, 68, {0, 0, 160, 90}},    // 75 %: tile edges fall between the viewport's pixels
+        {125, 71, {1, 1, 250, 141}},   // 50 %
+        {64, 36, {2, 3, 20, 15}},      // tiles narrower than a pixel: some shade none
+        {1440, 810, {0, 0, 1920, 1080}},
+    };
+    ffglex::FFGLShader counting;
+    ASSERT_TRUE(counting.Compile(vrk::glsl::debris_tile_vertex, kCountingFragment));
+    GLuint quads = 0;
+    glGenVertexArrays(1, &quads);
+    ASSERT_NE(quads, 0u);
+    for (const Case& c : cases) {
+        const int tilesX = TileCount(c.targetW), tilesY = TileCount(c.targetH), tiles = tilesX * tilesY;
+        const int vx = c.viewport[0], vy = c.viewport[1], vw = c.viewport[2], vh = c.viewport[3];
+        SCOPED_TRACE(std::to_string(c.targetW) + " x " + std::to_string(c.targetH) + " in " + std::to_string(vw) + " x " +
+                     std::to_string(vh) + " at " + std::to_string(vx) + "," + std::to_string(vy));
+        std::vector<uint32_t> masks(size_t(tiles) * 4, 0u);
+        for (int t = 0; t < tiles; ++t)
+            if (t % 4 != 3) masks[size_t(t) * 4 + size_t(t % 3)] = uint32_t(t + 1);
+        pipeline::RenderTarget maskTexture, shaded;
+        ASSERT_TRUE(maskTexture.Initialise(tilesX, tilesY, GL_RGBA32UI));
+        {
+            ffglex::Scoped2DTextureBinding bind(maskTexture.GetTextureID());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tilesX, tilesY, GL_RGBA_INTEGER, GL_UNSIGNED_INT, masks.data());
+        }
+        // A pixel of margin right of and above the viewport; left and below, its origin.
+        const int w = vx + vw + 1, h = vy + vh + 1;
+        ASSERT_TRUE(shaded.Initialise(w, h, GL_RGBA32F));
+        pipeline::ClearTarget(shaded);
+        {
+            ffglex::ScopedFBOBinding bind(shaded.GetGLID());
+            ffglex::ScopedViewport keep(vx, vy, vw, vh);
+            ffglex::ScopedShaderBinding program(counting.GetGLID());
+            ffglex::ScopedVAOBinding vao(quads);
+            pipeline::BindUnit(0, maskTexture.GetTextureID());
+            glUniform1i(counting.FindUniform("binTex"), 0);
+            glUniform2i(counting.FindUniform("targetSize"), c.targetW, c.targetH);
+            glUniform2i(counting.FindUniform("viewportSize"), vw, vh);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            for (int withPieces : {1, 0}) {
+                glUniform1i(counting.FindUniform("tilesWithPieces"), withPieces);
+                glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, tiles);
+            }
+            glBlendFunc(GL_ONE, GL_ZERO);
+            glDisable(GL_BLEND);
+            pipeline::UnbindUnits({0});
+        }
+        const std::vector<float> px = ReadFloats(shaded.GetGLID(), w, h);
+        // Whether pixel p's centre, (2p + 1) / 2n in uv, lies in tile t of a side of `target`
+        // pixels, [16 t, 16 (t + 1)] / target.
+        const auto holds = [](int t, int p, int n, int target) {
+            const int64_t centre = int64_t(2 * p + 1) * target, tile = int64_t(32) * n;
+            return tile * t <= centre && centre <= tile * (t + 1);
+        };
+        // The only tiles that can: the one below the centre's, when it lies on their edge.
+        const auto near = [](int p, int n, int target) {
+            const int t = int(int64_t(2 * p + 1) * target / (int64_t(32) * n));
+            return std::array<int, 2>{t - 1, t};
+        };
+        size_t wrong = 0;
+        std::string first;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float* o = &px[(size_t(y) * w + x) * 4];
+                const int p = x - vx, q = y - vy;
+                std::string fault;
+                if (p < 0 || q < 0 || p >= vw || q >= vh) {
+                    if (o[0] != 0.0f) fault = "shaded outside the viewport";
+                } else if (o[0] != 1.0f && o[0] != 1000.0f) {
+                    fault = "shaded " + std::to_string(o[0]) + " (1: by the tiles with pieces, 1000: by the others)";
+                } else {
+                    // The pixel's own tile: the one whose mask it carries, or an empty one.
+                    int tile = -1;
+                    for (int k = 1; k < 4; ++k)
+                        if (o[k] != 0.0f) tile = int(o[k]) - 1;
+                    if (tile < 0) {
+                        // Empty tiles carry no number: one of those that hold the centre must be empty.
+                        bool found = false;
+                        for (int ty : near(q, vh, c.targetH))
+                            for (int tx : near(p, vw, c.targetW))
+                                found |= tx >= 0 && ty >= 0 && tx < tilesX && ty < tilesY && holds(tx, p, vw, c.targetW) &&
+                                         holds(ty, q, vh, c.targetH) && (ty * tilesX + tx) % 4 == 3;
+                        if (!found) fault = "shaded as an empty tile";
+                        else if (o[0] != 1000.0f) fault = "an empty tile shaded by the draw of tiles with pieces";
+                    } else {
+                        const int tx = tile % tilesX, ty = tile / tilesX;
+                        if (tile >= tiles || !holds(tx, p, vw, c.targetW) || !holds(ty, q, vh, c.targetH))
+                            fault = "shaded by tile " + std::to_string(tile) + ", which does not hold its centre";
+                        else if (o[1 + tile % 3] != float(tile + 1) || o[1 + (tile + 1) % 3] != 0.0f || o[1 + (tile + 2) % 3] != 0.0f)
+                            fault = "carries a mask not its tile's";
+                        else if (o[0] != 1.0f)
+                            fault = "a tile with pieces shaded by the draw of the others";
+                    }
+                }
+                if (!fault.empty() && !wrong++) first = "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + fault;
+            }
+        EXPECT_EQ(wrong, 0u) << first;
+        maskTexture.Release();
+        shaded.Release();
+    }
+    glDeleteVertexArrays(1, &quads);
+    counting.FreeGLResources();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace

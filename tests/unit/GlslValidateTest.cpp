@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "debris/MaterialVariant.h"
 #include "debris/Materials.h"
@@ -20,6 +21,7 @@
 #include "glsl/debris_draw.h"
 #include "glsl/debris_draw_empty.h"
 #include "glsl/debris_sim.h"
+#include "glsl/debris_tile_vertex.h"
 #include "tests/gl/GlslEval.h"
 #include "tests/plugins/ReferenceLightningEffect.h"
 #include "tests/plugins/TestFXEffect.h"
@@ -40,19 +42,30 @@ struct Outcome {
     std::string output;
 };
 
-// Writes the text to a .frag file and runs the validator on it as a fragment shader.
-Outcome Validate(const std::string& validator, const std::string& text) {
+// One stage of a program: the validator tells the stage by the file's extension.
+struct Stage {
+    const char* extension;  // "vert", "frag"
+    std::string text;
+};
+
+// Writes each stage to a file and runs the validator on them; several stages are linked, which
+// also checks that what one stage passes on the next one takes in, type and interpolation.
+Outcome Validate(const std::string& validator, const std::vector<Stage>& stages) {
     const std::string stem =
         "vrk_glsl_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     const fs::path dir = fs::temp_directory_path();
-    const fs::path source = dir / (stem + ".frag"), log = dir / (stem + ".log");
+    const fs::path log = dir / (stem + ".log");
+    std::vector<fs::path> sources;
     Outcome outcome;
-    {
-        std::ofstream out(source, std::ios::binary);
-        out << text;
+    std::string command = "\"" + validator + "\"" + (stages.size() > 1 ? " -l" : "");
+    for (const Stage& stage : stages) {
+        sources.push_back(dir / (stem + "." + stage.extension));
+        std::ofstream out(sources.back(), std::ios::binary);
+        out << stage.text;
         if (!out) return outcome;
+        command += " \"" + sources.back().string() + "\"";
     }
-    std::string command = "\"" + validator + "\" -S frag \"" + source.string() + "\" > \"" + log.string() + "\" 2>&1";
+    command += " > \"" + log.string() + "\" 2>&1";
 #if defined(_WIN32)
     command = "\"" + command + "\"";  // cmd.exe strips one pair of outer quotes
 #endif
@@ -62,13 +75,16 @@ Outcome Validate(const std::string& validator, const std::string& text) {
     printed << in.rdbuf();
     in.close();
     std::error_code ignored;
-    fs::remove(source, ignored);
+    for (const fs::path& source : sources) fs::remove(source, ignored);
     fs::remove(log, ignored);
     outcome.ran = true;
     outcome.valid = status == 0;
     outcome.output = printed.str();
     return outcome;
 }
+
+// A fragment shader alone.
+Outcome Validate(const std::string& validator, const std::string& fragment) { return Validate(validator, {{"frag", fragment}}); }
 
 }  // namespace
 
@@ -162,10 +178,22 @@ TEST(GlslValidate, PassProgramsAreValidGlsl) {
         ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
         EXPECT_TRUE(outcome.valid) << c.what << ":\n" << outcome.output;
     }
-    // The piece draw as the layer builds it, once per material.
-    for (int row = 0; row < debris::kMaterialCount; ++row) {
-        const Outcome outcome = Validate(validator, debris::MaterialVariant(vrk::glsl::debris_draw, debris::MaterialAt(row)));
+    // The debris draws as the layer builds them, with the tile quads' vertex stage: the piece
+    // draw once per material, and the draw of the tiles without pieces.
+    for (int row = 0; row <= debris::kMaterialCount; ++row) {
+        const std::string fragment = row < debris::kMaterialCount
+                                         ? debris::MaterialVariant(vrk::glsl::debris_draw, debris::MaterialAt(row))
+                                         : std::string(vrk::glsl::debris_draw_empty);
+        const Outcome outcome = Validate(validator, {{"vert", vrk::glsl::debris_tile_vertex}, {"frag", fragment}});
         ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
-        EXPECT_TRUE(outcome.valid) << "debris draw of material row " << row << ":\n" << outcome.output;
+        EXPECT_TRUE(outcome.valid) << "debris draw " << (row < debris::kMaterialCount ? "of material row " + std::to_string(row)
+                                                                                       : std::string("of tiles without pieces"))
+                                   << ":\n" << outcome.output;
     }
+    // The link must really be judged: a fragment stage that takes the mask in as floats fails.
+    const Outcome mismatched = Validate(validator, {{"vert", vrk::glsl::debris_tile_vertex},
+                                                    {"frag", "#version 410 core\nflat in vec3 pieces;\nout vec4 o;\n"
+                                                             "void main() { o = vec4( pieces, 1.0 ); }\n"}});
+    ASSERT_TRUE(mismatched.ran) << "could not write a temporary shader file";
+    EXPECT_FALSE(mismatched.valid) << "a vertex stage passing a uvec3 on to a fragment stage reading a vec3";
 }

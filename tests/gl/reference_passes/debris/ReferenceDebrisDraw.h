@@ -9,16 +9,22 @@
 
 namespace vrk::test {
 
+// Where a pixel's uv comes from: the screen quad's interpolation, as the draw had it, or the
+// pixel's centre, as the shipped draw has it. The two differ by float rounding, which moves
+// a few 8-bit values by one.
+enum class ReferenceUv { Quad, PixelCentre };
+
 class ReferenceDebrisDraw {
 public:
     bool Build();
     void Release();
     // Composites the layer's current pieces into the bound framebuffer with the inputs'
     // viewport, as DebrisLayer::Draw does. Leaves no program or texture bound.
-    void Draw(const ffglex::FFGLScreenQuad& quad, const DebrisLayer& layer, const debris::DebrisInputs& in);
+    void Draw(const ffglex::FFGLScreenQuad& quad, const DebrisLayer& layer, const debris::DebrisInputs& in,
+              ReferenceUv uv = ReferenceUv::PixelCentre);
 
 private:
-    ffglex::FFGLShader program_;
+    ffglex::FFGLShader programs_[2];  // by ReferenceUv
 };
 
 }  // namespace vrk::test

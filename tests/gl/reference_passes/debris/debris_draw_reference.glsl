@@ -4,7 +4,13 @@
 // shadow on the floor. The result is valid premultiplied colour.
 // Test-only: the draw as it was before the tile masks, every pixel visiting every piece. The
 // shipped draw must give the same pictures.
+// Its uv is the screen quad's, interpolated; built with PIXEL_CENTRE_UV it is worked out from
+// the pixel's centre as the shipped draw does, which draws tile by tile and so cannot have the
+// quad's rounding.
 in vec2 uv;
+#ifdef PIXEL_CENTRE_UV
+uniform vec4 viewportRect;  // the host's viewport: origin, size
+#endif
 out vec4 fragColor;
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
@@ -37,6 +43,9 @@ vec4 atlasAt( vec2 tile, vec2 t ) { return texture( atlasTex, ( tile + t ) / vec
 
 void main()
 {
+#ifdef PIXEL_CENTRE_UV
+	vec2 uv = ( gl_FragCoord.xy - viewportRect.xy ) / viewportRect.zw;  // hides the quad's
+#endif
 	vec4 f = texture( fxTex, uv );
 	vec2 P = vec2( uv.x * aspect, uv.y );
 	vec2 C = vec2( aspect * 0.5, 0.5 );
