@@ -117,14 +117,17 @@ void BM_DebrisDraw(benchmark::State& state, DrawKind kind) {
     in.row = row;
     in.viewport[2] = w;
     in.viewport[3] = h;
-    const std::vector<float> life = [&] {
+    // A layer that never ran draws nothing: its time would be no figure at all.
+    const bool ran = layer.StateExists() && layer.ProgramsBuilt();
+    int live = 0;
+    if (ran) {
         std::vector<float> s1(size_t(debris::kPieces) * 4);
         ffglex::ScopedFBOBinding bind(layer.StateFramebuffer(layer.CurrentSet(), 1));
         glReadPixels(0, 0, debris::kPieces, 1, GL_RGBA, GL_FLOAT, s1.data());
-        return s1;
-    }();
-    int live = 0;
-    for (int i = 0; i < debris::kPieces; ++i) live += life[size_t(i) * 4] > 0.0f;
+        for (int i = 0; i < debris::kPieces; ++i) live += s1[size_t(i) * 4] > 0.0f;
+    } else {
+        state.SkipWithError("the debris layer did not run");
+    }
     hostState.Apply(false);
     glFinish();
     for (auto _ : state) {
