@@ -146,7 +146,7 @@ TEST(ProgramCache, ANewContextAtADestroyedContextsAddressGetsNewPrograms) {
     old->ReleaseCurrent();
     old.reset();
     std::unique_ptr<vrk::headless::GLContext> reused;
-    for (int attempt = 0; attempt < 16 && !reused; ++attempt) {
+    for (int attempt = 0; attempt < 64 && !reused; ++attempt) {
         auto next = vrk::headless::GLContext::Create(&error);
         ASSERT_TRUE(next) << error;
         if (vrk::platform::CurrentGLContextKey() == oldKey) {
