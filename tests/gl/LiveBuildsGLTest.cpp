@@ -6,6 +6,7 @@
 
 #include <GL/glew.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,18 @@ FrameResult Frame(vrk::headless::HostDriver& host, uint64_t k) {
     return {host.Output().ReadRgba8() == input, after > before ? after - before : 0};
 }
 
-vrk::headless::HostSettings Small() {
+// The lightning loaded by a host with one instance made, on a small output.
+std::unique_ptr<PluginSession> InstantiatedLightning() {
     vrk::headless::HostSettings settings;
     settings.width = kW;
     settings.height = kH;
-    return settings;
+    auto session = PluginSession::Open("VrkLightning", settings);
+    std::string error;
+    if (session && !session->host->Instantiate(&error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return session;
 }
 
 }  // namespace
@@ -60,11 +68,9 @@ vrk::headless::HostSettings Small() {
 TEST(LiveBuilds, TheInputShowsUnchangedUntilTheProgramsAreBuiltThenTheEffectWithOneLinkPerCall) {
     VRK_REQUIRE_GL();
     const size_t baseline = LivePrograms();
-    auto session = PluginSession::Open("VrkLightning", Small());
+    auto session = InstantiatedLightning();
     ASSERT_TRUE(session);
     auto& host = *session->host;
-    std::string error;
-    ASSERT_TRUE(host.Instantiate(&error)) << error;
     // The input copy is the one program an instantiation builds whole.
     EXPECT_LE(LivePrograms(), baseline + 1);
     int firstEffect = -1;
@@ -85,17 +91,16 @@ TEST(LiveBuilds, TheInputShowsUnchangedUntilTheProgramsAreBuiltThenTheEffectWith
 TEST(LiveBuilds, BuiltProgramsOutliveTheInstanceUntilTheHostDeinitialises) {
     VRK_REQUIRE_GL();
     const size_t baseline = LivePrograms();
-    auto session = PluginSession::Open("VrkLightning", Small());
+    auto session = InstantiatedLightning();
     ASSERT_TRUE(session);
     auto& host = *session->host;
-    std::string error;
-    ASSERT_TRUE(host.Instantiate(&error)) << error;
     // Long enough for everything queued, every material's debris included.
     for (int k = 0; k < 80; ++k) Frame(host, uint64_t(k));
     const size_t built = LivePrograms();
     ASSERT_TRUE(host.Deinstantiate());
     EXPECT_EQ(LivePrograms(), built) << "kept for the next instance";
 
+    std::string error;
     ASSERT_TRUE(host.Instantiate(&error)) << error;
     EXPECT_EQ(LivePrograms(), built) << "the second instance built again";
     EXPECT_FALSE(Frame(host, 0).unchanged) << "the effect from the first frame";
