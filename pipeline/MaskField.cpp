@@ -11,7 +11,12 @@ bool MaskFieldPasses::BuildMask(BuildMode mode) { return BuildQuadProgram(mask_,
 bool MaskFieldPasses::BuildBlur(BuildMode mode) { return BuildQuadProgram(blur_, vrk::glsl::pass_blur, mode); }
 bool MaskFieldPasses::BuildSmoothing(BuildMode mode) { return BuildQuadProgram(smooth_, vrk::glsl::pass_smooth, mode); }
 // Each is asked, so every queued one is put first in line.
-bool MaskFieldPasses::ProgramsSettled() { return Settled(mask_) & Settled(blur_) & Settled(smooth_); }
+bool MaskFieldPasses::ProgramsSettled() {
+    const bool mask = Settled(mask_);
+    const bool blur = Settled(blur_);
+    const bool smooth = Settled(smooth_);
+    return mask && blur && smooth;
+}
 
 void MaskFieldPasses::Release() {
     mask_.FreeGLResources();
