@@ -37,8 +37,7 @@ void SetTileSize(ffglex::FFGLShader& program, const RenderTarget& fx) {
 
 // The debris draws: their fragment stage with the tile quads' vertex stage (debris_tile_vertex).
 bool BuildTileProgram(ffglex::FFGLShader& program, const char* fragment, BuildMode mode) {
-    return mode == BuildMode::Now ? program.Compile(vrk::glsl::debris_tile_vertex, fragment)
-                                  : program.Request(vrk::glsl::debris_tile_vertex, fragment);
+    return pipeline::BuildProgram(program, vrk::glsl::debris_tile_vertex, fragment, mode);
 }
 
 // An ivec2 uniform of the current program, which FFGLShader has no setter for.
@@ -77,9 +76,7 @@ void DebrisLayer::QueuePrograms() {
 bool DebrisLayer::RowSettled(int row) {
     if (failed_) return false;
     QueuePrograms();
-    ffglex::FFGLShader* const used[] = {&sim_, &atlas_, &bin_, &drawEmpty_, &draws_[drawOf_[ClampRow(row)]]};
-    bool built = true;
-    for (ffglex::FFGLShader* program : used) built &= pipeline::Settled(*program);
+    const bool built = pipeline::AllSettled(sim_, atlas_, bin_, drawEmpty_, draws_[drawOf_[ClampRow(row)]]);
     // Any program of the layer that fails turns it off, whichever material it draws.
     bool anyFailed = sim_.Failed() || atlas_.Failed() || bin_.Failed() || drawEmpty_.Failed();
     for (const ffglex::FFGLShader& draw : draws_) anyFailed |= draw.Failed();

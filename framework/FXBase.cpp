@@ -66,9 +66,13 @@ void FXBase::ApplyDisplayNames() {
 
 // Every framework sampler of an effect program reads its own unit. A frame binds a unit only
 // when its target exists, and a sampler left at unit 0 would read the input instead of the
-// zeros of an empty unit (a missing jag table would sweep the bolts sideways).
-void FXBase::PointSamplersAtTheirUnits(ffglex::FFGLShader& program) {
+// zeros of an empty unit (a missing jag table would sweep the bolts sideways). Sampler values
+// are the program's own state, so this is done when a pass first draws with a program; the
+// program must be current.
+void FXBase::PointSamplersAtTheirUnits(ffglex::FFGLShader& program, GLuint& pointed) {
     using namespace pipeline;
+    if (pointed == program.GetGLID()) return;
+    pointed = program.GetGLID();
     constexpr std::pair<const char*, GLuint> kSamplers[] = {
         {"inputTexture", kUnitInput}, {"maskField", kUnitMask},      {"motionField", kUnitMotion},
         {"preTex", kUnitPre},         {"physField", kUnitPhys},      {"revealField", kUnitReveal},
@@ -90,9 +94,7 @@ FFUInt32 FXBase::BuildPrograms() {
     // The host's output size says which inertia source the first frames use.
     const int w = int(std::min<uint32_t>(GetViewport().width, 1u << 20));
     const int h = int(std::min<uint32_t>(GetViewport().height, 1u << 20));
-    const pipeline::RenderSize render =
-        pipeline::RenderSizeFor(w, h, pipeline::RenderScale(HasParam("Render_Scale"), ParamValue("Render_Scale", 0.0f), w, h));
-    const bool bigOutput = genericInertia_ && double(render.width) * double(render.height) > 4000000.0;
+    const bool bigOutput = BigOutput(pipeline::RenderSizeFor(w, h, RenderScaleFor(w, h)));
     // A variant that does not compile leaves the general program, which gives the same picture.
     if (!QueueMainProgram(VariantKey(bigOutput)).CompileNow() && !QueueMainProgram(variants_.Count()).CompileNow())
         return FF_FAIL;
@@ -114,6 +116,15 @@ FFUInt32 FXBase::BuildPrograms() {
     scaled_.EnsureProgram();
     debris_.QueuePrograms();
     return FF_SUCCESS;
+}
+
+float FXBase::RenderScaleFor(int viewportWidth, int viewportHeight) const {
+    return pipeline::RenderScale(HasParam("Render_Scale"), ParamValue("Render_Scale", 0.0f), viewportWidth, viewportHeight);
+}
+
+// Past 4 million pixels the generic inertia reads the field the pipeline low-passed.
+bool FXBase::BigOutput(const pipeline::RenderSize& render) const {
+    return genericInertia_ && double(render.width) * double(render.height) > 4000000.0;
 }
 
 ffglex::FFGLShader& FXBase::QueueMainProgram(size_t key) {
@@ -154,6 +165,7 @@ ffglex::FFGLShader& FXBase::FrameProgram() {
 void FXBase::ReleaseGL() {
     variants_.Release();
     unchanged_.Release();
+    samplersMain_ = samplersPre_ = samplersState_ = 0;
     framed_ = nullptr;
     stateProgram_.FreeGLResources();
     preProgram_.FreeGLResources();

@@ -141,11 +141,14 @@ private:
     void BindPreOutput(ffglex::FFGLShader& program);
     void UnbindEffectInputs();
     void RunMain(const FrameInputs& f, GLuint working, const pipeline::RenderTarget* target);
+    float RenderScaleFor(int viewportWidth, int viewportHeight) const;
+    bool BigOutput(const pipeline::RenderSize& render) const;
     // Whether every program the frame draws with is built (or known never to be); puts the
     // others first in line for the program cache.
     bool FrameProgramsSettled(const FrameInputs& f, bool stabilise, bool debris);
     void DrawInputUnchanged(const FrameInputs& f);
-    static void PointSamplersAtTheirUnits(ffglex::FFGLShader& program);
+    // `pointed` remembers the program it was last done for.
+    static void PointSamplersAtTheirUnits(ffglex::FFGLShader& program, GLuint& pointed);
 
     bool motionAnalysis_ = false;
     bool brand_ = false;
@@ -168,6 +171,8 @@ private:
     ffglex::FFGLShader* framed_ = nullptr;
     bool lastPrefiltered_ = false;
     pipeline::UnchangedInput unchanged_;  // while programs are being built
+    // The programs of the main, pre and state passes whose samplers point at their units.
+    GLuint samplersMain_ = 0, samplersPre_ = 0, samplersState_ = 0;
     ffglex::FFGLShader preProgram_;
     ffglex::FFGLShader stateProgram_;
 

@@ -66,10 +66,9 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 
     glGetIntegerv(GL_VIEWPORT, f.viewport);
     const int vpW = f.viewport[2], vpH = f.viewport[3];
-    const ffglqs::Param* scaleParam = FindParam("Render_Scale");
-    f.scale = RenderScale(scaleParam != nullptr, ParamValue("Render_Scale", 0.0f), vpW, vpH);
+    f.scale = RenderScaleFor(vpW, vpH);
     f.render = RenderSizeFor(vpW, vpH, f.scale);
-    f.bigOutput = genericInertia_ && double(f.render.width) * double(f.render.height) > 4000000.0;
+    f.bigOutput = BigOutput(f.render);
     f.now = GetHostTime();
 
     const float edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
@@ -82,8 +81,7 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     // One bounded build step per frame; a half-built set would draw wrong pictures (bolts
     // swept sideways without the jag table), so the input is shown until the set is built.
     bool settled = FrameProgramsSettled(f, stabilise, debrisWanted);
-    ffglex::StepProgramBuilds();
-    if (!settled) settled = FrameProgramsSettled(f, stabilise, debrisWanted);
+    if (ffglex::StepProgramBuilds() && !settled) settled = FrameProgramsSettled(f, stabilise, debrisWanted);
     if (!settled || !VariantProgram(genericInertia_ && f.bigOutput).IsReady()) {
         DrawInputUnchanged(f);
         return FF_SUCCESS;
@@ -182,7 +180,8 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
 
 bool FXBase::FrameProgramsSettled(const FrameInputs& f, bool stabilise, bool debris) {
     // Each is asked, so every one still queued is put first in line.
-    bool settled = maskPasses_.ProgramsSettled() & physics_.PhysicsSettled();
+    bool settled = maskPasses_.ProgramsSettled();
+    settled &= physics_.PhysicsSettled();
     if (motionAnalysis_) settled &= motionPass_.ProgramSettled();
     if (stabilise) settled &= stabilisation_.ProgramSettled();
     if (history_.count > 0) settled &= historyCapture_.ProgramSettled();
@@ -287,7 +286,7 @@ void FXBase::RunPre(const FrameInputs& f, GLuint working) {
     {
         TargetScope scope(preTarget_.Target());
         ffglex::ScopedShaderBinding program(preProgram_.GetGLID());
-        PointSamplersAtTheirUnits(preProgram_);
+        PointSamplersAtTheirUnits(preProgram_, samplersPre_);
         UploadFrameUniforms(preProgram_);
         preProgram_.Set("resolution", float(f.render.width), float(f.render.height));
         OnMainUniforms(preProgram_);
@@ -303,7 +302,7 @@ void FXBase::RunState(const FrameInputs& f, GLuint working) {
     TargetPair& pair = stateMemory_.Pair();
     {
         ffglex::ScopedShaderBinding program(stateProgram_.GetGLID());
-        PointSamplersAtTheirUnits(stateProgram_);
+        PointSamplersAtTheirUnits(stateProgram_, samplersState_);
         UploadFrameUniforms(stateProgram_);
         stateProgram_.Set("resolution", float(f.viewport[2]), float(f.viewport[3]));
         OnMainUniforms(stateProgram_);
@@ -334,7 +333,7 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
     // The frame's own binding: the host's call binds the main program only when it was built
     // before this frame's build step.
     ffglex::ScopedShaderBinding bind(program.GetGLID());
-    PointSamplersAtTheirUnits(program);
+    PointSamplersAtTheirUnits(program, samplersMain_);
     // The frame's uniforms went to the program chosen before the frame knew its size.
     if (&program != framed_) UploadFrameUniforms(program);
     report_.mainVariant = &program == &shader ? -1 : int(VariantKey(prefiltered));

@@ -35,7 +35,6 @@ void MainVariants::Setup(std::string_view effectText, const MainAssemblyFlags& g
         for (size_t i = 0; i < switchCount_; ++i) flags.switches[i].second = (key >> bit++) & 1;
         sources_.push_back(AssembleMainSource(effectText, flags));
     }
-    programs_.clear();
     for (size_t key = 0; key < sources_.size(); ++key) programs_.push_back(std::make_unique<ffglex::FFGLShader>());
 }
 

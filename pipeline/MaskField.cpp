@@ -10,13 +10,7 @@ namespace pipeline {
 bool MaskFieldPasses::BuildMask(BuildMode mode) { return BuildQuadProgram(mask_, vrk::glsl::pass_mask, mode); }
 bool MaskFieldPasses::BuildBlur(BuildMode mode) { return BuildQuadProgram(blur_, vrk::glsl::pass_blur, mode); }
 bool MaskFieldPasses::BuildSmoothing(BuildMode mode) { return BuildQuadProgram(smooth_, vrk::glsl::pass_smooth, mode); }
-// Each is asked, so every queued one is put first in line.
-bool MaskFieldPasses::ProgramsSettled() {
-    const bool mask = Settled(mask_);
-    const bool blur = Settled(blur_);
-    const bool smooth = Settled(smooth_);
-    return mask && blur && smooth;
-}
+bool MaskFieldPasses::ProgramsSettled() { return AllSettled(mask_, blur_, smooth_); }
 
 void MaskFieldPasses::Release() {
     mask_.FreeGLResources();

@@ -29,13 +29,26 @@ enum Unit : GLuint {
 // step at a time over the frames, so a host call never waits for a whole set of programs.
 enum class BuildMode { Now, Queued };
 
-// Builds or queues a framework pass: the plain quad vertex stage with the given fragment text.
-// Queued answers false only without a current context.
+// Builds or queues a program of these two stages. Queued answers false only without a current
+// context.
+bool BuildProgram(ffglex::FFGLShader& program, const char* vertex, const char* fragment, BuildMode mode);
+// A framework pass: the plain quad vertex stage with the given fragment text.
 bool BuildQuadProgram(ffglex::FFGLShader& program, const char* fragment, BuildMode mode = BuildMode::Now);
 
 // Whether a program can draw or is known never to (its pass is then off); one still queued is
 // put first in line and answers false.
 bool Settled(ffglex::FFGLShader& program);
+// Whether all are settled; each one is asked, so every queued one is put first in line.
+template <typename... Programs>
+bool AllSettled(Programs&... programs) {
+    bool all = true;
+    ((all = Settled(programs) && all), ...);
+    return all;
+}
+
+// A program a pass builds the first time a frame needs it: queued then, true once built;
+// *failed is set when it cannot be built, and stays set until the pass releases it.
+bool EnsureLazyProgram(ffglex::FFGLShader& program, const char* fragment, bool* failed);
 
 // Binds a texture on a unit; leaves that unit active.
 inline void BindUnit(GLuint unit, GLuint texture) {

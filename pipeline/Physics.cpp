@@ -11,11 +11,7 @@ bool PhysicsPasses::BuildPhysics(BuildMode mode) {
     return BuildQuadProgram(derivatives_, vrk::glsl::pass_flow_derivatives, mode) &&
            BuildQuadProgram(physics_, vrk::glsl::pass_physics, mode);
 }
-bool PhysicsPasses::PhysicsSettled() {
-    const bool derivatives = Settled(derivatives_);
-    const bool physics = Settled(physics_);
-    return derivatives && physics;
-}
+bool PhysicsPasses::PhysicsSettled() { return AllSettled(derivatives_, physics_); }
 
 bool PhysicsPasses::BuildInertia(BuildMode mode) { return BuildQuadProgram(inertia_, vrk::glsl::pass_inertia, mode); }
 

@@ -14,7 +14,7 @@ class PhysicsPasses {
 public:
     bool BuildPhysics(BuildMode mode = BuildMode::Now);  // the derivative and the physics programs
     bool BuildInertia(BuildMode mode = BuildMode::Now);
-    bool PhysicsSettled();  // both asked, so each queued one is put first in line
+    bool PhysicsSettled();
     bool InertiaSettled() { return Settled(inertia_); }
     void Release();
 

@@ -5,14 +5,7 @@
 
 namespace pipeline {
 
-bool RevealField::EnsureProgram() {
-    if (program_.IsReady()) return true;
-    if (failed_) return false;
-    if (!program_.Requested() && !BuildQuadProgram(program_, vrk::glsl::pass_reveal, BuildMode::Queued)) return false;
-    failed_ = program_.Failed();
-    Settled(program_);
-    return false;
-}
+bool RevealField::EnsureProgram() { return EnsureLazyProgram(program_, vrk::glsl::pass_reveal, &failed_); }
 
 bool RevealField::EnsurePair(int width, int height) {
     if (pair_.At(0).IsReady()) return pair_.Exists();

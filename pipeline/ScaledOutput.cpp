@@ -5,14 +5,7 @@
 
 namespace pipeline {
 
-bool ScaledOutput::EnsureProgram() {
-    if (blit_.IsReady()) return true;
-    if (failed_) return false;
-    if (!blit_.Requested() && !BuildQuadProgram(blit_, vrk::glsl::pass_blit, BuildMode::Queued)) return false;
-    failed_ = blit_.Failed();
-    Settled(blit_);
-    return false;
-}
+bool ScaledOutput::EnsureProgram() { return EnsureLazyProgram(blit_, vrk::glsl::pass_blit, &failed_); }
 
 bool ScaledOutput::Acquire(int width, int height) { return AcquirePooled(ref_, width, height); }
 
