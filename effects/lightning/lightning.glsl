@@ -106,6 +106,13 @@ float flickerTick()
 // Bolt i's shape seed: new shapes on every tick of the flicker clock.
 float boltSeed( int bolt ) { return flickerTick() * 7.1 + float( bolt ) * 3.3; }
 
+// Always zero: nothing sets it, and GL starts every uniform at zero. The jag's octave loop
+// adds it to its trip count so that it stays a loop: unrolled twice over (both ends of a
+// table texel), its copies are scheduled side by side and Intel's compiler tries register
+// allocation several times over, about 40 ms more of the pre program's link on the host's
+// render thread. It is arithmetic only, so a GPU pays a few instructions per octave for it.
+uniform int loopZero;
+
 // Sideways jag at tt along a piece, in units of its length: five octaves of value noise,
 // growing in over the first 12 % so the root stays on the axis.
 float boltJag( float tt, float seed )
@@ -113,7 +120,7 @@ float boltJag( float tt, float seed )
 	float off = 0.0;
 	float amp = 0.09 * Jagged;
 	float freq = 3.0;
-	for( int k = 0; k < 5; k++ )
+	for( int k = 0; k < 5 + loopZero; k++ )
 	{
 		off += ( vnoise( vec2( tt * freq + seed * 13.1, seed ) ) - 0.5 ) * amp;
 		freq *= 2.1;
