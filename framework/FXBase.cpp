@@ -78,6 +78,7 @@ void FXBase::PointSamplersAtTheirUnits(ffglex::FFGLShader& program, GLuint& poin
         {"preTex", kUnitPre},         {"physField", kUnitPhys},      {"revealField", kUnitReveal},
         {"stateTex", kUnitState},     {"echoTex0", kUnitEcho0},      {"echoTex1", kUnitEcho0 + 1},
         {"echoTex2", kUnitEcho0 + 2}, {"echoTex3", kUnitEcho0 + 3}, {"inertiaField", kUnitInertia},
+        {"fxEffectColour", kUnitEffectColour},
     };
     for (const auto& [name, unit] : kSamplers) program.Set(name, int(unit));
 }
@@ -113,6 +114,7 @@ FFUInt32 FXBase::BuildPrograms() {
     // Variants of the other inertia source are queued when a frame first needs one.
     for (size_t key = 0; key < variants_.Count(); ++key)
         if (variants_.Prefiltered(key) == bigOutput) QueueMainProgram(key);
+    if (variants_.Relief()) QueueReliefProgram();
     scaled_.EnsureProgram();
     debris_.QueuePrograms();
     return FF_SUCCESS;
@@ -150,10 +152,25 @@ size_t FXBase::VariantKey(bool inertiaPrefiltered) const {
     return variants_.KeyOf(choice);
 }
 
+ffglex::FFGLShader& FXBase::QueueReliefProgram() {
+    ffglex::FFGLShader& program = *variants_.Relief();
+    if (!program.Requested()) program.Request(VertexShaderCode(), BuildFragmentSource(variants_.ReliefSource()));
+    return program;
+}
+
 ffglex::FFGLShader& FXBase::VariantProgram(bool inertiaPrefiltered) {
-    ffglex::FFGLShader& variant = QueueMainProgram(VariantKey(inertiaPrefiltered));
-    // The general program gives the same picture; it is built only when a variant fails.
-    return variant.Failed() ? QueueMainProgram(variants_.Count()) : variant;
+    const size_t key = VariantKey(inertiaPrefiltered);
+    ffglex::FFGLShader& variant = QueueMainProgram(key);
+    // The general program gives the same picture; it is built only when a variant, or the
+    // relief program a variant needs, fails.
+    const bool failed = variant.Failed() || (variants_.SplitsRelief(key) && QueueReliefProgram().Failed());
+    return failed ? QueueMainProgram(variants_.Count()) : variant;
+}
+
+ffglex::FFGLShader* FXBase::ReliefFor(const ffglex::FFGLShader& program, bool inertiaPrefiltered) {
+    const size_t key = VariantKey(inertiaPrefiltered);
+    if (&program != variants_.At(key) || !variants_.SplitsRelief(key)) return nullptr;
+    return &QueueReliefProgram();
 }
 
 ffglex::FFGLShader& FXBase::FrameProgram() {
@@ -164,8 +181,9 @@ ffglex::FFGLShader& FXBase::FrameProgram() {
 
 void FXBase::ReleaseGL() {
     variants_.Release();
+    effectColour_.Release();
     unchanged_.Release();
-    samplersMain_ = samplersPre_ = samplersState_ = 0;
+    samplersMain_ = samplersPre_ = samplersState_ = samplersRelief_ = 0;
     framed_ = nullptr;
     stateProgram_.FreeGLResources();
     preProgram_.FreeGLResources();

@@ -120,6 +120,9 @@ protected:
     virtual ffglex::FFGLShader& VariantProgram(bool inertiaPrefiltered);
     // The variant of this key (the general program for a key past the variants), queued.
     ffglex::FFGLShader& QueueMainProgram(size_t key);
+    // The program that adds the relief, reveal and logo to what `program` draws, when it is a
+    // variant that leaves them out; null otherwise.
+    ffglex::FFGLShader* ReliefFor(const ffglex::FFGLShader& program, bool inertiaPrefiltered);
 
     // Puts the standard and parameter uniforms of this frame on another program that is
     // current (the pre and state passes see what the main program sees).
@@ -141,6 +144,11 @@ private:
     void BindPreOutput(ffglex::FFGLShader& program);
     void UnbindEffectInputs();
     void RunMain(const FrameInputs& f, GLuint working, const pipeline::RenderTarget* target);
+    void BindReveal(ffglex::FFGLShader& program);
+    // The relief program over the effect's colour, into the target (or the host's framebuffer).
+    void DrawRelief(const FrameInputs& f, GLuint working, ffglex::FFGLShader& relief,
+                    const pipeline::RenderTarget* target);
+    ffglex::FFGLShader& QueueReliefProgram();
     float RenderScaleFor(int viewportWidth, int viewportHeight) const;
     bool BigOutput(const pipeline::RenderSize& render) const;
     // Whether every program the frame draws with is built (or known never to be); puts the
@@ -172,7 +180,9 @@ private:
     bool lastPrefiltered_ = false;
     pipeline::UnchangedInput unchanged_;  // while programs are being built
     // The programs of the main, pre and state passes whose samplers point at their units.
-    GLuint samplersMain_ = 0, samplersPre_ = 0, samplersState_ = 0;
+    GLuint samplersMain_ = 0, samplersPre_ = 0, samplersState_ = 0, samplersRelief_ = 0;
+    // Half floats: the relief divides by alpha, which an 8-bit colour would not survive.
+    pipeline::RenderTarget effectColour_;
     ffglex::FFGLShader preProgram_;
     ffglex::FFGLShader stateProgram_;
 

@@ -21,7 +21,8 @@ namespace {
 constexpr const char* kEchoNames[] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
 // Every unit an effect program may read; each is emptied after the effect's passes.
 constexpr GLuint kEffectUnits[] = {kUnitInput, kUnitMask,   kUnitMotion,    kUnitPre,       kUnitPhys,      kUnitReveal,
-                                   kUnitState, kUnitEcho0, kUnitEcho0 + 1, kUnitEcho0 + 2, kUnitEcho0 + 3, kUnitInertia};
+                                   kUnitState, kUnitEcho0, kUnitEcho0 + 1, kUnitEcho0 + 2, kUnitEcho0 + 3, kUnitInertia,
+                                   kUnitEffectColour};
 
 }  // namespace
 
@@ -82,7 +83,9 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     // swept sideways without the jag table), so the input is shown until the set is built.
     bool settled = FrameProgramsSettled(f, stabilise, debrisWanted);
     if (ffglex::StepProgramBuilds() && !settled) settled = FrameProgramsSettled(f, stabilise, debrisWanted);
-    if (!settled || !VariantProgram(genericInertia_ && f.bigOutput).IsReady()) {
+    ffglex::FFGLShader& mainProgram = VariantProgram(genericInertia_ && f.bigOutput);
+    const ffglex::FFGLShader* relief = ReliefFor(mainProgram, genericInertia_ && f.bigOutput);
+    if (!settled || !mainProgram.IsReady() || (relief && !relief->IsReady())) {
         DrawInputUnchanged(f);
         return FF_SUCCESS;
     }
@@ -190,7 +193,10 @@ bool FXBase::FrameProgramsSettled(const FrameInputs& f, bool stabilise, bool deb
     if (f.bigOutput) settled &= physics_.InertiaSettled();
     // The debris path draws no blit; its own programs join the frame when they are built.
     if (f.scale < 0.999f && !debris) settled &= scaled_.EnsureProgram() || scaled_.ProgramFailed();
-    settled &= pipeline::Settled(VariantProgram(genericInertia_ && f.bigOutput));
+    ffglex::FFGLShader& mainProgram = VariantProgram(genericInertia_ && f.bigOutput);
+    settled &= pipeline::Settled(mainProgram);
+    if (ffglex::FFGLShader* relief = ReliefFor(mainProgram, genericInertia_ && f.bigOutput))
+        settled &= pipeline::Settled(*relief);
     return settled;
 }
 
@@ -326,10 +332,17 @@ void FXBase::RunState(const FrameInputs& f, GLuint working) {
 void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* target) {
     const bool prefiltered = genericInertia_ && f.bigOutput && fields_.inertia.IsReady();
     ffglex::FFGLShader& program = VariantProgram(prefiltered);
+    ffglex::FFGLShader* relief = ReliefFor(program, prefiltered);
     lastPrefiltered_ = prefiltered;
     // Only when the inertia target could not be made does the frame want another variant
     // than the one it waited for; it draws no effect then.
-    if (!program.IsReady()) return;
+    if (!program.IsReady() || (relief && !relief->IsReady())) return;
+    // The effect's colour for the relief program: a target of the size the main pass draws.
+    const int drawWidth = target ? target->GetWidth() : f.viewport[2];
+    const int drawHeight = target ? target->GetHeight() : f.viewport[3];
+    const bool colourFits =
+        effectColour_.IsReady() && effectColour_.GetWidth() == drawWidth && effectColour_.GetHeight() == drawHeight;
+    if (relief && !colourFits && !Remake(effectColour_, drawWidth, drawHeight, GL_RGBA16F)) return;
     // The frame's own binding: the host's call binds the main program only when it was built
     // before this frame's build step.
     ffglex::ScopedShaderBinding bind(program.GetGLID());
@@ -348,12 +361,7 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
             program.Set("fxInertiaPre", 0.0f);
         }
     }
-    if (frameworkMotionParams_) {
-        if (const GLuint reveal = stabilisation_.Reveal().LatestTexture()) {
-            program.Set("revealField", int(kUnitReveal));
-            BindUnit(kUnitReveal, reveal);
-        }
-    }
+    BindReveal(program);
     if (history_.count > 0 && historyCapture_.Ready()) {
         const int n = history_.count;
         for (int i = 0; i < 4; ++i) {
@@ -383,7 +391,17 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
         OnMainDrawn();
         if (brand_) OnBrandEnd();
     };
-    if (target) {
+    if (relief) {
+        // Every pixel of the effect's colour is drawn, so it needs no clearing.
+        {
+            TargetScope scope(effectColour_);
+            OnMainUniforms(program);
+            quad.Draw();
+            OnMainDrawn();
+        }
+        f.RestoreViewport();
+        DrawRelief(f, working, *relief, target);
+    } else if (target) {
         TargetScope scope(*target);
         ClearTarget(*target);
         draw();
@@ -391,4 +409,35 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
         draw();
     }
     UnbindEffectInputs();
+}
+
+void FXBase::BindReveal(ffglex::FFGLShader& program) {
+    if (!frameworkMotionParams_) return;
+    if (const GLuint reveal = stabilisation_.Reveal().LatestTexture()) {
+        program.Set("revealField", int(kUnitReveal));
+        BindUnit(kUnitReveal, reveal);
+    }
+}
+
+void FXBase::DrawRelief(const FrameInputs& f, GLuint working, ffglex::FFGLShader& relief, const RenderTarget* target) {
+    ffglex::ScopedShaderBinding bind(relief.GetGLID());
+    PointSamplersAtTheirUnits(relief, samplersRelief_);
+    UploadFrameUniforms(relief);
+    BindEffectInputs(relief, f, working);
+    if (target) relief.Set("resolution", float(target->GetWidth()), float(target->GetHeight()));
+    BindReveal(relief);
+    BindUnit(kUnitEffectColour, effectColour_.GetTextureID());
+    glActiveTexture(GL_TEXTURE0);
+    auto draw = [&] {
+        if (brand_) OnBrandBegin(relief.GetGLID());
+        quad.Draw();
+        if (brand_) OnBrandEnd();
+    };
+    if (target) {
+        TargetScope scope(*target);
+        ClearTarget(*target);
+        draw();
+    } else {
+        draw();
+    }
 }

@@ -25,17 +25,28 @@ void MainVariants::Setup(std::string_view effectText, const MainAssemblyFlags& g
     const size_t bits = size_t(relief_) + size_t(inertia_) + switchCount_;
     sources_.clear();
     programs_.clear();
+    reliefSource_.clear();
+    reliefProgram_.reset();
     // With nothing to leave out, the general program is the only one.
     if (bits == 0) return;
     for (size_t key = 0; key < (size_t(1) << bits); ++key) {
         MainAssemblyFlags flags = general;
         size_t bit = 0;
-        if (relief_) flags.make3D = (key >> bit++) & 1;
+        if (relief_) {
+            flags.make3D = (key >> bit++) & 1;
+            flags.reliefPass = flags.make3D ? 1 : 0;
+        }
         if (inertia_) flags.inertia = (key >> bit++) & 1 ? InertiaSource::Prefiltered : InertiaSource::Taps;
         for (size_t i = 0; i < switchCount_; ++i) flags.switches[i].second = (key >> bit++) & 1;
         sources_.push_back(AssembleMainSource(effectText, flags));
     }
     for (size_t key = 0; key < sources_.size(); ++key) programs_.push_back(std::make_unique<ffglex::FFGLShader>());
+    if (relief_) {
+        MainAssemblyFlags flags = general;
+        flags.reliefPass = 2;
+        reliefSource_ = AssembleMainSource(effectText, flags);
+        reliefProgram_ = std::make_unique<ffglex::FFGLShader>();
+    }
 }
 
 const std::string& MainVariants::Source(size_t key) const { return key < sources_.size() ? sources_[key] : kNoSource; }
@@ -51,4 +62,5 @@ bool MainVariants::Prefiltered(size_t key) const { return inertia_ && ((key >> s
 
 void MainVariants::Release() {
     for (auto& program : programs_) program->FreeGLResources();
+    if (reliefProgram_) reliefProgram_->FreeGLResources();
 }

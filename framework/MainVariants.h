@@ -6,6 +6,9 @@
 // it stays the plugin's own, and the fallback for a variant that fails to build.
 // Each variant is a program slot that its owner queues when it likes: a link per variant is
 // the largest build cost of an instance, so none is built before something can use it.
+// A variant with the relief draws the effect's colour only; the relief program (one for all
+// of them) then adds the relief, the motion reveal and the logo, so that no single program
+// holds both halves: together they take over 100 ms to link on Intel's compiler.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +54,11 @@ public:
     ffglex::FFGLShader* Built(size_t key);
     // Whether the key leaves the inertia prefiltered (such variants serve outputs over 4 Mpx).
     bool Prefiltered(size_t key) const;
+    // Whether the variant leaves the relief to the relief program.
+    bool SplitsRelief(size_t key) const { return relief_ && key < sources_.size() && (key & 1u); }
+    // The relief program's slot (null without the relief dimension) and source.
+    ffglex::FFGLShader* Relief() { return reliefProgram_.get(); }
+    const std::string& ReliefSource() const { return reliefSource_; }
     void Release();
 
 private:
@@ -58,4 +66,6 @@ private:
     size_t switchCount_ = 0;
     std::vector<std::string> sources_;
     std::vector<std::unique_ptr<ffglex::FFGLShader>> programs_;
+    std::string reliefSource_;
+    std::unique_ptr<ffglex::FFGLShader> reliefProgram_;
 };

@@ -50,6 +50,7 @@ std::string MainFrameworkBlock(const MainAssemblyFlags& flags) {
     block += std::string("#define FX_MOTION_REVEAL ") + (flags.motionReveal ? "1" : "0") + "\n";
     block += std::string("#define FX_BRAND ") + (flags.brand ? "1" : "0") + "\n";
     block += "#define FX_INERTIA_SOURCE " + std::to_string(int(flags.inertia)) + "\n";
+    block += "#define FX_RELIEF_PASS " + std::to_string(flags.reliefPass) + "\n";
     block += SwitchDefines(flags.switches, false);
     block += kPassDeclarations;
     block += "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";

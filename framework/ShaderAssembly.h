@@ -23,6 +23,9 @@ struct MainAssemblyFlags {
     bool brand = false;
     InertiaSource inertia = InertiaSource::ByUniform;
     std::vector<EffectSwitch> switches;
+    // 0: one program does it all; 1: the effect's colour only, with the relief, reveal and
+    // logo left to a second program; 2: that second program, reading the colour.
+    int reliefPass = 0;
 };
 
 // True when the text mentions "bodyVel" or "inertia" anywhere (case-sensitive, comments too).

@@ -22,6 +22,7 @@ enum Unit : GLuint {
     kUnitPassAux2 = 7,  // a fourth input of the analysis passes only
     kUnitState = 8,
     kUnitEcho0 = 9,  // 9 ... 12
+    kUnitEffectColour = 13,  // the relief program's input: the effect's colour
     kUnitInertia = 15,
 };
 

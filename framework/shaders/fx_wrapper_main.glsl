@@ -1,6 +1,13 @@
 
 // ---- wrapper main: the effect's own main runs as fxMainVrk, framed by the framework
 // features its switches compile in: inertia before it, then 3D relief, motion reveal, logo.
+// FX_RELIEF_PASS splits the frame where the 3D relief is on: 1 draws the effect's colour
+// only, into a target of the output's size, and 2 (the relief program) reads it and does the
+// rest. One program with both takes over 100 ms to link on Intel's compiler, a frozen output
+// on the host's render thread; the two take about 45 and 75 ms. 0 does everything at once.
+#if FX_RELIEF_PASS == 2
+uniform sampler2D fxEffectColour;
+#endif
 #if FX_GENERIC_INERTIA
 // Big outputs: the pipeline low-passed the displacement once for the frame.
 vec2 fxInertiaPrefiltered( vec2 uv0 ) { return texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg; }
@@ -29,6 +36,11 @@ void main()
 	vec2 uv0 = i_uv / maxUV;
 	fxUV = i_uv;
 	fxUV0 = i_uv;
+#if FX_RELIEF_PASS == 2
+	// Pixel for pixel: the effect's target has this draw's size and no offset.
+	ivec2 size = textureSize( fxEffectColour, 0 );
+	fragColor = texelFetch( fxEffectColour, clamp( ivec2( uv0 * vec2( size ) ), ivec2( 0 ), size - 1 ), 0 );
+#else
 #if FX_GENERIC_INERTIA
 	if( Inertia > 0.0 )
 	{
@@ -50,6 +62,8 @@ void main()
 	}
 #endif
 	fxMainVrk();
+#endif
+#if FX_RELIEF_PASS != 1
 #if FX_MAKE_3D
 	// The relief's saturation boost can lift a channel above alpha; the host must still get
 	// a valid premultiplied colour.
@@ -65,5 +79,6 @@ void main()
 #endif
 #if FX_BRAND
 	fragColor = brandScreen( fragColor, uv0 );
+#endif
 #endif
 }

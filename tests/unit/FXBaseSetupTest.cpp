@@ -156,13 +156,13 @@ TEST(ShaderAssembly, MainSourceStartsWithTheFrameworkBlockAndTheLibrary) {
     MainAssemblyFlags lightningLike{true, true, false, false, InertiaSource::ByUniform, {}};
     const std::string lightningBlock =
         "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 0\n#define FX_BRAND 0\n"
-        "#define FX_INERTIA_SOURCE 2\n"
+        "#define FX_INERTIA_SOURCE 2\n#define FX_RELIEF_PASS 0\n"
         "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
     EXPECT_EQ(MainFrameworkBlock(lightningLike), lightningBlock);
     MainAssemblyFlags other{false, false, true, true, InertiaSource::Taps, {{"FX_OWN_A", true}, {"FX_OWN_B", false}}};
     EXPECT_EQ(MainFrameworkBlock(other),
               "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 1\n"
-              "#define FX_INERTIA_SOURCE 0\n#define FX_OWN_A 1\n#define FX_OWN_B 0\n"
+              "#define FX_INERTIA_SOURCE 0\n#define FX_RELIEF_PASS 0\n#define FX_OWN_A 1\n#define FX_OWN_B 0\n"
               "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n");
     const std::string source = AssembleMainSource("void main() { fragColor = vec4( 1.0 ); }", lightningLike);
     EXPECT_EQ(source.rfind(lightningBlock + vrk::glsl::fx_safe_math, 0), 0u);
@@ -248,17 +248,23 @@ TEST(ShaderAssembly, VariantSourcesDifferOnlyInTheirSwitches) {
                   replaced(general, {{"#define FX_MAKE_3D 1\n", relief ? "#define FX_MAKE_3D 1\n" : "#define FX_MAKE_3D 0\n"},
                                      {"#define FX_INERTIA_SOURCE 2\n", prefiltered ? "#define FX_INERTIA_SOURCE 1\n"
                                                                                    : "#define FX_INERTIA_SOURCE 0\n"},
+                                     {"#define FX_RELIEF_PASS 0\n", relief ? "#define FX_RELIEF_PASS 1\n" : "#define FX_RELIEF_PASS 0\n"},
                                      {"#define FX_OWN_PART 1\n", own ? "#define FX_OWN_PART 1\n" : "#define FX_OWN_PART 0\n"}}))
             << "key " << key;
     }
     EXPECT_NE(fx.PreSource().find("#define FX_OWN_PART 1\n"), std::string::npos);
     EXPECT_EQ(fx.Variants().Source(8), "");
+    // The variants with the relief leave it to one relief program, which reads their colour.
+    EXPECT_EQ(fx.Variants().ReliefSource(), replaced(general, {{"#define FX_RELIEF_PASS 0\n", "#define FX_RELIEF_PASS 2\n"}}));
+    for (size_t key = 0; key < 9; ++key) EXPECT_EQ(fx.Variants().SplitsRelief(key), key < 8 && (key & 1)) << key;
 
     // Past four effect switches the rest stay on in every variant.
     TestFXConfig many;
     for (int i = 0; i < 5; ++i) many.mainSwitches.emplace_back("FX_PART_" + std::to_string(i), "Amount_" + std::to_string(i));
     TestFXEffect manySwitches(many);
     ASSERT_EQ(manySwitches.Variants().Count(), 32u) << "inertia source and four switches";
+    EXPECT_FALSE(manySwitches.Variants().SplitsRelief(1)) << "no relief, nothing to split";
+    EXPECT_EQ(manySwitches.Variants().ReliefSource(), "");
     for (size_t key = 0; key < 32; ++key)
         EXPECT_NE(manySwitches.Variants().Source(key).find("#define FX_PART_4 1\n"), std::string::npos) << key;
 

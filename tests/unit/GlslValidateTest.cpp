@@ -148,6 +148,7 @@ TEST(GlslValidate, EveryAssembledProgramIsValidGlsl) {
     for (size_t key = 0; key < lightning.Variants().Count(); ++key)
         cases.push_back({"lightning main variant " + std::to_string(key),
                          lightning.BuildFragmentSource(lightning.Variants().Source(key))});
+    cases.push_back({"lightning relief", lightning.BuildFragmentSource(lightning.Variants().ReliefSource())});
     for (const Case& c : cases) {
         const Outcome outcome = Validate(validator, c.source);
         ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
