@@ -12,6 +12,7 @@
 #include "platform/CurrentContext.h"
 #include "tests/gl/GLTestSupport.h"
 #include "tests/gl/PipelineHarness.h"
+#include "tests/gl/ProgramBuilds.h"
 
 using namespace vrk::test;
 using pipeline::MainTarget;
@@ -530,11 +531,14 @@ TEST_F(FramePipeline, TheStabilisedInputKeepsThePicturesStructure) {
     }
 }
 
-// The main program's variants are extras: when the frame's variant does not build, the
-// instance still runs and the general program draws, to the same picture.
+// The main program's variants are extras: when the frame's variant (or the relief program a
+// variant with the relief needs) does not build, the instance still runs and the general
+// program draws, to the same picture.
 TEST_F(FramePipeline, TheGeneralMainDrawsWhenTheFramesVariantDoesNotBuild) {
     const std::string passThrough = kPassThroughText;
     const std::string withoutReliefFails = "#if !FX_MAKE_3D\nnot glsl\n#endif\n" + passThrough;
+    // Only the program that adds the relief to a variant's colour.
+    const std::string reliefProgramFails = "#if FX_RELIEF_PASS == 2\nnot glsl\n#endif\n" + passThrough;
     struct Case {
         const char* what;
         std::string text;
@@ -544,6 +548,8 @@ TEST_F(FramePipeline, TheGeneralMainDrawsWhenTheFramesVariantDoesNotBuild) {
         {"variants build", passThrough, 0.0f, true},
         {"the relief-free variants fail", withoutReliefFails, 0.0f, false},
         {"the relief-free variants fail, the relief is on", withoutReliefFails, 1.0f, true},
+        {"the relief program fails, the relief is off", reliefProgramFails, 0.0f, true},
+        {"the relief program fails, the relief is on", reliefProgramFails, 1.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -553,7 +559,12 @@ TEST_F(FramePipeline, TheGeneralMainDrawsWhenTheFramesVariantDoesNotBuild) {
         PipelineHarness& h = Open(setup, Sized(32, 18));
         ASSERT_TRUE(h.Fx().Set("Studio_3D", c.studio3D));
         h.Upload(Uniform(32, 18, 200, 100, 50, 255));
+        // The first frame with the relief on asks for the relief program; one that failed sends
+        // the frame to the general program, which is built from then on.
         ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
+        SettleProgramBuilds();
+        ASSERT_EQ(h.Frame(1.0 / 60.0), FF_SUCCESS);
+        EXPECT_FALSE(h.Fx().LastFrame().inputUnchanged);
         EXPECT_EQ(h.Fx().LastFrame().mainVariant >= 0, c.variant);
         if (c.studio3D == 0.0f) {
             EXPECT_NEAR(h.Output().ReadRgbaFloat()[0], 200 / 255.0, 1e-5);
