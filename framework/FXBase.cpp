@@ -81,6 +81,7 @@ void FXBase::PointSamplersAtTheirUnits(ffglex::FFGLShader& program, GLuint& poin
         {"fxEffectColour", kUnitEffectColour},
     };
     for (const auto& [name, unit] : kSamplers) program.Set(name, int(unit));
+    pipeline::PreRowBlock::PointProgram(program.GetGLID());
 }
 
 // A whole program set takes seconds to link on some drivers, so GL initialisation only queues
@@ -92,6 +93,7 @@ void FXBase::PointSamplersAtTheirUnits(ffglex::FFGLShader& program, GLuint& poin
 // other main variants and the debris layer, so a VJ who turns them on finds them built.
 FFUInt32 FXBase::BuildPrograms() {
     if (!unchanged_.Build()) return FF_FAIL;
+    if (preRow_.On() && !preRow_.Create()) return FF_FAIL;
     // The host's output size says which inertia source the first frames use.
     const int w = int(std::min<uint32_t>(GetViewport().width, 1u << 20));
     const int h = int(std::min<uint32_t>(GetViewport().height, 1u << 20));
@@ -193,6 +195,7 @@ void FXBase::ReleaseGL() {
     stabilisation_.Release();
     historyCapture_.Release();
     preTarget_.Release();
+    preRow_.Release();
     stateMemory_.Release();
     scaled_.Release();
     debris_.Release();

@@ -23,6 +23,7 @@
 #include "pipeline/MaskField.h"
 #include "pipeline/MotionField.h"
 #include "pipeline/Physics.h"
+#include "pipeline/PreRowBlock.h"
 #include "pipeline/ScaledOutput.h"
 #include "pipeline/Stabilisation.h"
 #include "pipeline/UnchangedInput.h"
@@ -101,6 +102,9 @@ protected:
     void EnableMotionAnalysis() { motionAnalysis_ = true; }
     void EnablePre(float scale = 0.5f, double pixelBudget = 1036800.0, int32_t fixedWidth = 0, int32_t fixedHeight = 0);
     void EnableState(float scale = 1.0f, int32_t runsPerFrame = 1);
+    // Row `row` of the pre table, texels 0 to texels - 1, reaches the main program as the
+    // uniform block FxPreRow (see pipeline/PreRowBlock.h).
+    void EnablePreRow(int32_t row, int32_t texels) { preRow_.Configure(row, texels); }
     void EnableHistory(int32_t count, float scale = 0.5f, float defaultInterval = 0.1f);
     // A part of the effect's main that a frame can compile out: the effect guards it with
     // `#if define` (a name beginning with "FX_"), and its own runtime test must leave it
@@ -194,6 +198,7 @@ private:
     pipeline::StabilisationStage stabilisation_;
     pipeline::HistoryCapture historyCapture_;
     pipeline::PreTarget preTarget_;
+    pipeline::PreRowBlock preRow_;
     pipeline::StateMemory stateMemory_;
     pipeline::ScaledOutput scaled_;
     DebrisLayer debris_;

@@ -288,7 +288,10 @@ void FXBase::UnbindEffectInputs() {
 
 void FXBase::RunPre(const FrameInputs& f, GLuint working) {
     const Size size = PreSize(f.render, pre_.scale, pre_.pixelBudget, pre_.fixedWidth, pre_.fixedHeight);
-    if (!preTarget_.Ensure(size, pre_.fixedWidth > 0) || !preProgram_.IsReady()) return;
+    if (!preTarget_.Ensure(size, pre_.fixedWidth > 0) || !preProgram_.IsReady()) {
+        preRow_.Clear();
+        return;
+    }
     {
         TargetScope scope(preTarget_.Target());
         ffglex::ScopedShaderBinding program(preProgram_.GetGLID());
@@ -298,6 +301,7 @@ void FXBase::RunPre(const FrameInputs& f, GLuint working) {
         OnMainUniforms(preProgram_);
         BindEffectInputs(preProgram_, f, working);
         quad.Draw();
+        preRow_.CopyFrom(size.width, size.height);
     }
     UnbindEffectInputs();
 }
@@ -382,6 +386,7 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
         BindUnit(kUnitState, stateMemory_.Pair().Latest().GetTextureID());
     }
     BindPreOutput(program);
+    preRow_.Bind();
     glActiveTexture(GL_TEXTURE0);
 
     auto draw = [&] {
@@ -408,6 +413,7 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
     } else {
         draw();
     }
+    preRow_.Unbind();
     UnbindEffectInputs();
 }
 

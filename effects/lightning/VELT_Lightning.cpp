@@ -10,6 +10,7 @@ constexpr int32_t kScopePersonByAlpha = 0;
 VELT_Lightning::VELT_Lightning() {
     EnableMotionAnalysis();
     EnablePre(0.5f, 1036800.0, kTableWidth, kTableHeight);
+    EnablePreRow(kConstantsRow, kConstantTexels);
 
     // The order here is the order the host lists them in.
     using ffglqs::ParamOption;

@@ -12,6 +12,10 @@ public:
     // branches), the bolt constants, then 18 rows of per-tile piece lists.
     static constexpr int32_t kTableWidth = 512;
     static constexpr int32_t kTableHeight = 37;
+    // Its row of bolt constants, flash and resolution, which the main program reads as a
+    // uniform block.
+    static constexpr int32_t kConstantsRow = 18;
+    static constexpr int32_t kConstantTexels = 20;
     // The main program's switch for the volume relief, off while Volume_3D is at most 0.001.
     static constexpr const char* kVolumeSwitch = "FX_VOLUME_3D";
 

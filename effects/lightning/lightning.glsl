@@ -146,6 +146,16 @@ const int kTileRows = 72;
 const int kTileRowsPerRow = 4;
 const int kTileRow0 = 19;
 
+// Row kConstantsRow of this frame's table, which the pipeline copies into a uniform buffer
+// after the pre pass: the main pass reads a piece's constants in its loop from uniform memory,
+// where a texture fetch would put a second dependent fetch on every trip. The pre and state
+// passes never read it; a plain array keeps the text they share compiling.
+#if defined( FX_PRE ) || defined( FX_STATE )
+vec4 fxPreRow[ 20 ];
+#else
+layout( std140 ) uniform FxPreRow { vec4 fxPreRow[ 20 ]; };
+#endif
+
 // Right bolts (odd) leave at 10 degrees, left ones at 170, +- Spread; branches +- 0.6 rad
 // around their trunk. All bolts dim together on the ticks whose flash hash is low.
 vec4 pieceConstants( int c )
@@ -213,10 +223,7 @@ Piece pieceFrom( vec4 k, int r, vec2 oL, vec2 oR )
 	return Piece( o + k.zw * Length * ( piece == 1 ? 0.3 : 0.6 ), k.xy, 0.4 * Length );
 }
 
-Piece pieceAt( int r, vec2 oL, vec2 oR )
-{
-	return pieceFrom( texelFetch( preTex, ivec2( r, kConstantsRow ), 0 ), r, oL, oR );
-}
+Piece pieceAt( int r, vec2 oL, vec2 oR ) { return pieceFrom( fxPreRow[ r ], r, oL, oR ); }
 
 // Core and glow fall with the distance to the nearest piece; beyond this they stay below the
 // cutoff.
@@ -295,7 +302,7 @@ uint nearPieces( vec2 uv, int pieces )
 	ivec2 t = clamp( ivec2( floor( uv * vec2( float( kTileCols ), float( kTileRows ) ) ) ), ivec2( 0 ),
 	                 ivec2( kTileCols - 1, kTileRows - 1 ) );
 	vec4 m = texelFetch( preTex, ivec2( t.x + kTileCols * ( t.y % kTileRowsPerRow ), kTileRow0 + t.y / kTileRowsPerRow ), 0 );
-	vec2 madeFor = texelFetch( preTex, ivec2( kResolutionTexel, kConstantsRow ), 0 ).xy;
+	vec2 madeFor = fxPreRow[ kResolutionTexel ].xy;
 	bool onPicture = all( greaterThanEqual( uv, vec2( 0.0 ) ) ) && all( lessThanEqual( uv, vec2( 1.0 ) ) );
 	bool trusted = onPicture && madeFor == resolution;
 	return trusted ? ( uint( m.r ) | ( uint( m.g ) << 9u ) ) & every : every;
@@ -340,7 +347,7 @@ void main()
 		near &= near - 1u;
 		dMin = min( dMin, boltD( P, pieceAt( r, oL, oR ), r ) );
 	}
-	float flash = texelFetch( preTex, ivec2( kFlashTexel, kConstantsRow ), 0 ).r;
+	float flash = fxPreRow[ kFlashTexel ].r;
 	float core = 0.0;
 	float glw = 0.0;
 	if( pieces > 0 )

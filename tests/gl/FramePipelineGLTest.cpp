@@ -631,6 +631,47 @@ TEST_F(FramePipeline, APreTargetThatCannotBeMadeSwitchesOnlyThePreOff) {
     EXPECT_NEAR(h.Output().ReadRgbaFloat()[0], 200 / 255.0, 1e-5);
 }
 
+// A pre row reaches the main program as its FxPreRow block, exactly; where the table cannot be
+// made, the block reads zeros.
+TEST_F(FramePipeline, APreRowReachesTheMainProgramAsAUniformBlock) {
+    EffectSetup setup;
+    // Row 2 of a 16 x 4 table holds ( texel + 1, 2, texel / 8, 1 ); the main program writes
+    // texel x % 4 of the block, pixel by pixel.
+    setup.text =
+        "layout( std140 ) uniform FxPreRow { vec4 fxPreRow[ 4 ]; };\n"
+        "vec4 fxPre( vec2 uv )\n{\n\tivec2 t = ivec2( gl_FragCoord.xy );\n"
+        "\treturn vec4( float( t.x + 1 ), float( t.y ), float( t.x ) / 8.0, 1.0 );\n}\n"
+        "void main()\n{\n\tfragColor = fxPreRow[ int( gl_FragCoord.x ) % 4 ];\n}\n";
+    setup.pre = true;
+    setup.preFixedWidth = 16;
+    setup.preFixedHeight = 4;
+    setup.preRow = 2;
+    setup.preRowTexels = 4;
+    PipelineHarness& h = Open(setup, Sized(8, 2));
+    h.Upload(Uniform(8, 2, 200, 100, 50, 255));
+    ASSERT_EQ(h.Frame(0.0), FF_SUCCESS);
+    ASSERT_EQ(h.Fx().LastFrame().pre, (Size{16, 4}));
+    std::vector<float> out = h.Output().ReadRgbaFloat();
+    for (int x = 0; x < 8; ++x) {
+        const int texel = x % 4;
+        EXPECT_EQ(out[size_t(x) * 4 + 0], float(texel + 1)) << x;
+        EXPECT_EQ(out[size_t(x) * 4 + 1], 2.0f) << x;
+        EXPECT_EQ(out[size_t(x) * 4 + 2], float(texel) / 8.0f) << x;
+        EXPECT_EQ(out[size_t(x) * 4 + 3], 1.0f) << x;
+    }
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    EffectSetup missing = setup;
+    missing.preFixedWidth = maxSize + 1;
+    h.Close();
+    PipelineHarness& without = Open(missing, Sized(8, 2));
+    without.Upload(Uniform(8, 2, 200, 100, 50, 255));
+    ASSERT_EQ(without.Frame(0.0), FF_SUCCESS);
+    ASSERT_EQ(without.Fx().LastFrame().pre, Size{});
+    out = without.Output().ReadRgbaFloat();
+    for (float v : out) EXPECT_EQ(v, 0.0f);
+}
+
 TEST_F(FramePipeline, ProgramsReadAMissingTableAsZerosNotAsTheInput) {
     // The main and state programs read the pre table; the pre target cannot be made.
     EffectSetup setup;

@@ -13,6 +13,7 @@ namespace vrk::test {
 PipelineEffect::PipelineEffect(const EffectSetup& s) {
     if (s.motionAnalysis) EnableMotionAnalysis();
     if (s.pre) EnablePre(s.preScale, 1036800.0, s.preFixedWidth, s.preFixedHeight);
+    if (s.preRow >= 0) EnablePreRow(s.preRow, s.preRowTexels);
     if (s.state) EnableState(1.0f, s.stateRuns);
     if (s.history > 0) EnableHistory(s.history);
     if (s.ownMotionSens) AddParam(ffglqs::ParamRange::Create("Motion_Sens", 0.6f, {0.0f, 1.0f}));

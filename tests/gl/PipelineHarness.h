@@ -31,6 +31,7 @@ struct EffectSetup {
     int history = 0;
     bool delayParam = false;  // declares `Delay` (seconds between history captures)
     bool make3D = false;      // Studio_3D and the 3D relief
+    int preRow = -1, preRowTexels = 0;  // a pre row as the main program's FxPreRow block
 };
 
 class PipelineEffect : public FXBase {

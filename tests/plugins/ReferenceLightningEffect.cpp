@@ -36,6 +36,8 @@ ReferenceLightningEffect::ReferenceLightningEffect() : ReferenceLightningEffect(
 ReferenceLightningEffect::ReferenceLightningEffect(const std::string& source, int32_t tableRows) {
     EnableMotionAnalysis();
     EnablePre(0.5f, 1036800.0, 512, tableRows);
+    // The shipped text reads its constants row as a uniform block; the former one has none.
+    EnablePreRow(VELT_Lightning::kConstantsRow, VELT_Lightning::kConstantTexels);
 
     using ffglqs::ParamOption;
     using ffglqs::ParamRange;
