@@ -60,32 +60,47 @@ TEST(PerfLogPlugin, MarkerSwitchesEveryInstanceOnAndOff) {
         in.session->host->UploadInput(clip.Frame(10).data());
     }
     double hostTime = 0.0;
+    const auto frame = [&] {
+        hostTime += 1.0 / 60.0;
+        for (Instance& in : instances) {
+            ASSERT_TRUE(in.session->host->SetTime(hostTime));
+            ASSERT_TRUE(in.session->host->ProcessFrame());
+        }
+    };
+    // Frames for at least `span`, and one more once it is over: the plugins look at their
+    // clock only in a frame, and a loaded machine may have let the last one start early.
     const auto renderFor = [&](std::chrono::milliseconds span) {
         const auto end = std::chrono::steady_clock::now() + span;
         while (std::chrono::steady_clock::now() < end) {
-            hostTime += 1.0 / 60.0;
-            for (Instance& in : instances) {
-                ASSERT_TRUE(in.session->host->SetTime(hostTime));
-                ASSERT_TRUE(in.session->host->ProcessFrame());
-            }
+            frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        frame();
     };
 
     // The first line of each instance is due five seconds into its log; a loaded machine may
-    // take longer to get there, so render until both have written (the next lines would only
-    // come five seconds later).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    // take longer to get there, so render until both have written.
+    const std::string small = "  Vrk Lightning        64x48    scale 100%  ";
+    const std::string wide = "  Vrk Lightning        96x32    scale 100%  ";
+    const auto start = std::chrono::steady_clock::now();
     renderFor(std::chrono::milliseconds(4800));
-    while (Lines(folder / "perf.log").size() < 2 && std::chrono::steady_clock::now() < deadline)
-        renderFor(std::chrono::milliseconds(50));
     std::vector<std::string> lines = Lines(folder / "perf.log");
+    while ((CountContaining(lines, small) == 0 || CountContaining(lines, wide) == 0) &&
+           std::chrono::steady_clock::now() < start + std::chrono::seconds(40)) {
+        renderFor(std::chrono::milliseconds(50));
+        lines = Lines(folder / "perf.log");
+    }
+    const bool beforeSecondLines = std::chrono::steady_clock::now() < start + std::chrono::milliseconds(9500);
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
-    // One line each, with its own viewport.
-    EXPECT_EQ(CountContaining(lines, "  Vrk Lightning        64x48    scale 100%  "), 1u) << all;
-    EXPECT_EQ(CountContaining(lines, "  Vrk Lightning        96x32    scale 100%  "), 1u) << all;
-    EXPECT_EQ(lines.size(), 2u);
+    // A line each, with its own viewport; exactly one while the second ones are not yet due
+    // (ten seconds into the logs, which began after `start`).
+    EXPECT_GE(CountContaining(lines, small), 1u) << all;
+    EXPECT_GE(CountContaining(lines, wide), 1u) << all;
+    EXPECT_EQ(CountContaining(lines, small) + CountContaining(lines, wide), lines.size()) << all;
+    if (beforeSecondLines) {
+        EXPECT_EQ(lines.size(), 2u) << all;
+    }
 
     // Off within 3 s of the marker going; no line after that.
     fs::remove(folder / "perf_on");
