@@ -185,7 +185,9 @@ private:
     pipeline::UnchangedInput unchanged_;  // while programs are being built
     // The programs of the main, pre and state passes whose samplers point at their units.
     GLuint samplersMain_ = 0, samplersPre_ = 0, samplersState_ = 0, samplersRelief_ = 0;
-    // Half floats: the relief divides by alpha, which an 8-bit colour would not survive.
+    // The effect's colour for the relief program, in full floats, so that the relief sees what
+    // one program would have kept in registers: with half floats, which the relief's division
+    // by alpha enlarges, 0.6 % of the 8-bit values moved by a step.
     pipeline::RenderTarget effectColour_;
     ffglex::FFGLShader preProgram_;
     ffglex::FFGLShader stateProgram_;

@@ -346,7 +346,7 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
     const int drawHeight = target ? target->GetHeight() : f.viewport[3];
     const bool colourFits =
         effectColour_.IsReady() && effectColour_.GetWidth() == drawWidth && effectColour_.GetHeight() == drawHeight;
-    if (relief && !colourFits && !Remake(effectColour_, drawWidth, drawHeight, GL_RGBA16F)) return;
+    if (relief && !colourFits && !Remake(effectColour_, drawWidth, drawHeight, GL_RGBA32F)) return;
     // The frame's own binding: the host's call binds the main program only when it was built
     // before this frame's build step.
     ffglex::ScopedShaderBinding bind(program.GetGLID());

@@ -3,8 +3,8 @@
 // inertia source of the other output sizes), because a software renderer pays for a branch
 // even when no pixel takes it. The picture must not change: the shipped effect is run side by
 // side with one that always draws with the general program, on the same inputs, times and
-// parameters, and the two outputs must agree bit for bit; with the relief on, where a second
-// program draws it, within the half-float rounding of the colour passed between them.
+// parameters, and the two outputs must agree bit for bit; with the relief on too, where the
+// variant hands its colour to the relief program through a float target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,24 +47,6 @@ size_t DifferingValues(const std::vector<float>& a, const std::vector<float>& b)
     size_t differing = 0;
     for (size_t i = 0; i < a.size(); ++i) differing += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
     return differing;
-}
-
-// With the relief on, the variant hands its colour to the relief program through a half-float
-// target: 11 significant bits, a 16th of an 8-bit step at full intensity, which the relief's
-// unpremultiplying and lighting enlarge about threefold (0.17 of a step at most on the clip).
-// A quarter of a step moves an 8-bit output by one at most, and only where it rounds at the
-// boundary; the general program does it all in one and is the yardstick.
-constexpr float kReliefTolerance = 0.25f / 255.0f;
-
-float LargestDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.size() != b.size()) return std::numeric_limits<float>::infinity();
-    float worst = 0.0f;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const float d = std::fabs(a[i] - b[i]);
-        // A NaN on either side is as far as it gets.
-        worst = d == d ? std::max(worst, d) : std::numeric_limits<float>::infinity();
-    }
-    return worst;
 }
 
 }  // namespace
@@ -112,7 +94,6 @@ TEST(LightningVariants, SamePictureAsTheGeneralProgram) {
             for (const auto& [name, value] : c.params) s->Set(name, value);
         const int expectedKey = int(c.relief) | int(c.prefiltered) << 1 | int(c.volume) << 2;
         size_t differing = 0;
-        float worst = 0.0f;
         for (int frame = 0; frame < c.frames; ++frame) {
             const std::vector<uint8_t> picture = Picture(c.input, c.width, c.height, 20 + uint64_t(frame));
             for (auto* s : {general.get(), shipped.get()}) {
@@ -122,14 +103,9 @@ TEST(LightningVariants, SamePictureAsTheGeneralProgram) {
             EXPECT_EQ(general->Effect().LastFrame().mainVariant, -1);
             EXPECT_EQ(shipped->Effect().LastFrame().mainVariant, expectedKey) << "frame " << frame;
             EXPECT_EQ(shipped->Effect().LastFrame().inertiaPrefiltered, c.prefiltered) << "frame " << frame;
-            const std::vector<float> expected = general->Output(), actual = shipped->Output();
-            if (c.relief)
-                worst = std::max(worst, LargestDifference(expected, actual));
-            else
-                differing += DifferingValues(expected, actual);
+            differing += DifferingValues(general->Output(), shipped->Output());
         }
         EXPECT_EQ(differing, 0u);
-        EXPECT_LE(worst, kReliefTolerance);
         EXPECT_EQ(general->Violations(), "");
         EXPECT_EQ(shipped->Violations(), "");
     }
