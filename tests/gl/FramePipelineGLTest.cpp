@@ -636,9 +636,9 @@ TEST_F(FramePipeline, APreTargetThatCannotBeMadeSwitchesOnlyThePreOff) {
 TEST_F(FramePipeline, APreRowReachesTheMainProgramAsAUniformBlock) {
     EffectSetup setup;
     // Row 2 of a 16 x 4 table holds ( texel + 1, 2, texel / 8, 1 ); the main program writes
-    // texel x % 4 of the block, pixel by pixel.
+    // texel x % 4 of the block, pixel by pixel. The pre program has no block to back.
     setup.text =
-        "layout( std140 ) uniform FxPreRow { vec4 fxPreRow[ 4 ]; };\n"
+        "#ifdef FX_PRE\nvec4 fxPreRow[ 4 ];\n#else\nlayout( std140 ) uniform FxPreRow { vec4 fxPreRow[ 4 ]; };\n#endif\n"
         "vec4 fxPre( vec2 uv )\n{\n\tivec2 t = ivec2( gl_FragCoord.xy );\n"
         "\treturn vec4( float( t.x + 1 ), float( t.y ), float( t.x ) / 8.0, 1.0 );\n}\n"
         "void main()\n{\n\tfragColor = fxPreRow[ int( gl_FragCoord.x ) % 4 ];\n}\n";
