@@ -1,6 +1,6 @@
 // HostDriver against the test plugin: identity and parameter table, pictures going through,
 // time and beat arriving, every leak caught with the call's name, refusals reported.
-#include "GLTestContext.h"
+#include "FakePluginTest.h"
 #include "headless/HostDriver.h"
 #include "headless/ParameterLookup.h"
 #include "headless/PluginLibrary.h"
@@ -9,19 +9,11 @@
 namespace vrk::headless {
 namespace {
 
-class HostDriverTest : public testing::GLTest {
+class HostDriverTest : public testing::FakePluginTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
-        if (IsSkipped()) return;
-        std::string error;
-        library_ = PluginLibrary::Load(VRK_FAKE_PLUGIN, &error);
-        ASSERT_TRUE(library_) << error;
-        driver_ = std::make_unique<HostDriver>(library_->PlugMain());
-    }
-    void TearDown() override {
-        if (driver_) driver_->Stop();
-        GLTest::TearDown();
+        FakePluginTest::SetUp();
+        if (Ready()) driver_ = std::make_unique<HostDriver>(library_->PlugMain());
     }
     void StartAndInstantiate(const HostSettings& settings) {
         std::string error;
@@ -39,9 +31,6 @@ protected:
         for (const StateViolation& v : driver_->Violations()) lines.push_back(v.ToString());
         return lines;
     }
-
-    std::unique_ptr<PluginLibrary> library_;
-    std::unique_ptr<HostDriver> driver_;
 };
 
 TEST_F(HostDriverTest, ReadsIdentityAndParameterTable) {

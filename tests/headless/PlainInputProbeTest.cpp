@@ -1,7 +1,7 @@
 // PlainInputProbe against the test plugin copying its input into the host framebuffer, at a size
 // whose input texture is padded: an exact copy is the plain input, one pixel changed anywhere is
 // not, and the probe leaves the host's state as the next call expects it.
-#include "GLTestContext.h"
+#include "FakePluginTest.h"
 #include "headless/HostDriver.h"
 #include "headless/ParameterLookup.h"
 #include "headless/PlainInputProbe.h"
@@ -11,27 +11,21 @@
 namespace vrk::headless {
 namespace {
 
-class PlainInputProbeTest : public testing::GLTest {
+class PlainInputProbeTest : public testing::FakePluginTest {
 protected:
     static constexpr uint32_t kWidth = 33, kHeight = 17;  // padded to 64 x 32
 
     void SetUp() override {
-        GLTest::SetUp();
-        if (IsSkipped()) return;
-        std::string error;
-        library_ = PluginLibrary::Load(VRK_FAKE_PLUGIN, &error);
-        ASSERT_TRUE(library_) << error;
+        FakePluginTest::SetUp();
+        if (!Ready()) return;
         driver_ = std::make_unique<HostDriver>(library_->PlugMain());
+        std::string error;
         HostSettings settings;
         settings.width = kWidth;
         settings.height = kHeight;
         ASSERT_TRUE(driver_->Start(settings, &error)) << error;
         ASSERT_TRUE(driver_->Instantiate(&error)) << error;
         driver_->UploadInput(SyntheticClip(kWidth, kHeight, 30.0).Frame(12).data());
-    }
-    void TearDown() override {
-        if (driver_) driver_->Stop();
-        GLTest::TearDown();
     }
     // One output pixel (x right, y up) set to a colour no input pixel has.
     void ChangePixel(int x, int y) {
@@ -44,8 +38,6 @@ protected:
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     }
 
-    std::unique_ptr<PluginLibrary> library_;
-    std::unique_ptr<HostDriver> driver_;
     PlainInputProbe probe_;
 };
 

@@ -2,7 +2,7 @@
 // take exact times on a test clock and can hold a parameter back for some frames, as a plugin
 // that shows its input until its programs are ready. The longest call must be named with its
 // frame and step, and the effect found from the first frame that is no longer the plain input.
-#include "GLTestContext.h"
+#include "FakePluginTest.h"
 #include "headless/HostDriver.h"
 #include "headless/PlugMainTimer.h"
 #include "headless/PluginLibrary.h"
@@ -66,14 +66,12 @@ FFMixed FFGL_CALL ScriptedPlugMain(FFUInt32 code, FFMixed input, FFInstanceID in
     return answer;
 }
 
-class ShowPlayerTest : public testing::GLTest {
+class ShowPlayerTest : public testing::FakePluginTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
-        if (IsSkipped()) return;
+        FakePluginTest::SetUp();
+        if (!Ready()) return;
         std::string error;
-        library_ = PluginLibrary::Load(VRK_FAKE_PLUGIN, &error);
-        ASSERT_TRUE(library_) << error;
         g_plugin = ScriptedPlugin{};
         g_plugin.plugMain = library_->PlugMain();
         timer_ = std::make_unique<PlugMainTimer>(ScriptedPlugMain, TestClock);
@@ -82,10 +80,6 @@ protected:
         settings.width = 32;
         settings.height = 16;
         ASSERT_TRUE(driver_->Start(settings, &error)) << error;
-    }
-    void TearDown() override {
-        if (driver_) driver_->Stop();
-        GLTest::TearDown();
     }
     std::vector<ShowStepReport> Play(const ShowOptions& options) {
         const std::vector<ShowStep> steps = {
@@ -97,9 +91,7 @@ protected:
         return ShowPlayer(*driver_, *timer_, options).Play(steps);
     }
 
-    std::unique_ptr<PluginLibrary> library_;
     std::unique_ptr<PlugMainTimer> timer_;
-    std::unique_ptr<HostDriver> driver_;
 };
 
 TEST_F(ShowPlayerTest, EachStepNamesItsLongestCallWithFrameAndCause) {
