@@ -169,10 +169,8 @@ ffglex::FFGLShader& FXBase::VariantProgram(bool inertiaPrefiltered) {
     return failed ? QueueMainProgram(variants_.Count()) : variant;
 }
 
-ffglex::FFGLShader* FXBase::ReliefFor(const ffglex::FFGLShader& program, bool inertiaPrefiltered) {
-    const size_t key = VariantKey(inertiaPrefiltered);
-    if (&program != variants_.At(key) || !variants_.SplitsRelief(key)) return nullptr;
-    return &QueueReliefProgram();
+ffglex::FFGLShader* FXBase::ReliefFor(const ffglex::FFGLShader& program) {
+    return variants_.SplitsRelief(program) ? &QueueReliefProgram() : nullptr;
 }
 
 ffglex::FFGLShader& FXBase::FrameProgram() {

@@ -126,7 +126,7 @@ protected:
     ffglex::FFGLShader& QueueMainProgram(size_t key);
     // The program that adds the relief, reveal and logo to what `program` draws, when it is a
     // variant that leaves them out; null otherwise.
-    ffglex::FFGLShader* ReliefFor(const ffglex::FFGLShader& program, bool inertiaPrefiltered);
+    ffglex::FFGLShader* ReliefFor(const ffglex::FFGLShader& program);
 
     // Puts the standard and parameter uniforms of this frame on another program that is
     // current (the pre and state passes see what the main program sees).

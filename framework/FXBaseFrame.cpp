@@ -24,6 +24,18 @@ constexpr GLuint kEffectUnits[] = {kUnitInput, kUnitMask,   kUnitMotion,    kUni
                                    kUnitState, kUnitEcho0, kUnitEcho0 + 1, kUnitEcho0 + 2, kUnitEcho0 + 3, kUnitInertia,
                                    kUnitEffectColour};
 
+// Draws into the target, cleared first, or into the host's framebuffer when there is none.
+template <typename Draw>
+void DrawInto(const RenderTarget* target, Draw&& draw) {
+    if (!target) {
+        draw();
+        return;
+    }
+    TargetScope scope(*target);
+    ClearTarget(*target);
+    draw();
+}
+
 }  // namespace
 
 struct FXBase::FrameInputs {
@@ -84,7 +96,7 @@ FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
     bool settled = FrameProgramsSettled(f, stabilise, debrisWanted);
     if (ffglex::StepProgramBuilds() && !settled) settled = FrameProgramsSettled(f, stabilise, debrisWanted);
     ffglex::FFGLShader& mainProgram = VariantProgram(genericInertia_ && f.bigOutput);
-    const ffglex::FFGLShader* relief = ReliefFor(mainProgram, genericInertia_ && f.bigOutput);
+    const ffglex::FFGLShader* relief = ReliefFor(mainProgram);
     if (!settled || !mainProgram.IsReady() || (relief && !relief->IsReady())) {
         DrawInputUnchanged(f);
         return FF_SUCCESS;
@@ -195,7 +207,7 @@ bool FXBase::FrameProgramsSettled(const FrameInputs& f, bool stabilise, bool deb
     if (f.scale < 0.999f && !debris) settled &= scaled_.EnsureProgram() || scaled_.ProgramFailed();
     ffglex::FFGLShader& mainProgram = VariantProgram(genericInertia_ && f.bigOutput);
     settled &= pipeline::Settled(mainProgram);
-    if (ffglex::FFGLShader* relief = ReliefFor(mainProgram, genericInertia_ && f.bigOutput))
+    if (ffglex::FFGLShader* relief = ReliefFor(mainProgram))
         settled &= pipeline::Settled(*relief);
     return settled;
 }
@@ -336,7 +348,7 @@ void FXBase::RunState(const FrameInputs& f, GLuint working) {
 void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* target) {
     const bool prefiltered = genericInertia_ && f.bigOutput && fields_.inertia.IsReady();
     ffglex::FFGLShader& program = VariantProgram(prefiltered);
-    ffglex::FFGLShader* relief = ReliefFor(program, prefiltered);
+    ffglex::FFGLShader* relief = ReliefFor(program);
     lastPrefiltered_ = prefiltered;
     // Only when the inertia target could not be made does the frame want another variant
     // than the one it waited for; it draws no effect then.
@@ -389,29 +401,24 @@ void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* t
     preRow_.Bind();
     glActiveTexture(GL_TEXTURE0);
 
-    auto draw = [&] {
-        if (brand_) OnBrandBegin(program.GetGLID());
+    // The logo is drawn by the program that draws last.
+    auto draw = [&](bool logo) {
+        if (logo) OnBrandBegin(program.GetGLID());
         OnMainUniforms(program);
         quad.Draw();
         OnMainDrawn();
-        if (brand_) OnBrandEnd();
+        if (logo) OnBrandEnd();
     };
     if (relief) {
         // Every pixel of the effect's colour is drawn, so it needs no clearing.
         {
             TargetScope scope(effectColour_);
-            OnMainUniforms(program);
-            quad.Draw();
-            OnMainDrawn();
+            draw(false);
         }
         f.RestoreViewport();
         DrawRelief(f, working, *relief, target);
-    } else if (target) {
-        TargetScope scope(*target);
-        ClearTarget(*target);
-        draw();
     } else {
-        draw();
+        DrawInto(target, [&] { draw(brand_); });
     }
     preRow_.Unbind();
     UnbindEffectInputs();
@@ -434,16 +441,9 @@ void FXBase::DrawRelief(const FrameInputs& f, GLuint working, ffglex::FFGLShader
     BindReveal(relief);
     BindUnit(kUnitEffectColour, effectColour_.GetTextureID());
     glActiveTexture(GL_TEXTURE0);
-    auto draw = [&] {
+    DrawInto(target, [&] {
         if (brand_) OnBrandBegin(relief.GetGLID());
         quad.Draw();
         if (brand_) OnBrandEnd();
-    };
-    if (target) {
-        TargetScope scope(*target);
-        ClearTarget(*target);
-        draw();
-    } else {
-        draw();
-    }
+    });
 }

@@ -58,6 +58,12 @@ ffglex::FFGLShader* MainVariants::Built(size_t key) {
     return program && program->IsReady() ? program : nullptr;
 }
 
+bool MainVariants::SplitsRelief(const ffglex::FFGLShader& program) const {
+    for (size_t key = 0; key < programs_.size(); ++key)
+        if (programs_[key].get() == &program) return SplitsRelief(key);
+    return false;
+}
+
 bool MainVariants::Prefiltered(size_t key) const { return inertia_ && ((key >> size_t(relief_)) & 1u); }
 
 void MainVariants::Release() {

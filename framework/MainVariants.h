@@ -56,6 +56,8 @@ public:
     bool Prefiltered(size_t key) const;
     // Whether the variant leaves the relief to the relief program.
     bool SplitsRelief(size_t key) const { return relief_ && key < sources_.size() && (key & 1u); }
+    // The same for a program slot: false for any program that is not one of the variants.
+    bool SplitsRelief(const ffglex::FFGLShader& program) const;
     // The relief program's slot (null without the relief dimension) and source.
     ffglex::FFGLShader* Relief() { return reliefProgram_.get(); }
     const std::string& ReliefSource() const { return reliefSource_; }
