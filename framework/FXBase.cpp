@@ -164,9 +164,14 @@ ffglex::FFGLShader& FXBase::VariantProgram(bool inertiaPrefiltered) {
     const size_t key = VariantKey(inertiaPrefiltered);
     ffglex::FFGLShader& variant = QueueMainProgram(key);
     // The general program gives the same picture; it is built only when a variant, or the
-    // relief program a variant needs, fails.
-    const bool failed = variant.Failed() || (variants_.SplitsRelief(key) && QueueReliefProgram().Failed());
+    // relief program a variant needs, fails, or there is no room for the effect's colour.
+    const bool failed = variant.Failed() ||
+                        (variants_.SplitsRelief(key) && (effectColourRefused_ || QueueReliefProgram().Failed()));
     return failed ? QueueMainProgram(variants_.Count()) : variant;
+}
+
+bool FXBase::MakeEffectColour(pipeline::RenderTarget& colour, int width, int height) {
+    return pipeline::Remake(colour, width, height, GL_RGBA32F);
 }
 
 ffglex::FFGLShader* FXBase::ReliefFor(const ffglex::FFGLShader& program) {
@@ -182,6 +187,8 @@ ffglex::FFGLShader& FXBase::FrameProgram() {
 void FXBase::ReleaseGL() {
     variants_.Release();
     effectColour_.Release();
+    effectColourRefused_ = false;
+    framesWithoutRelief_ = 0;
     unchanged_.Release();
     samplersMain_ = samplersPre_ = samplersState_ = samplersRelief_ = 0;
     framed_ = nullptr;

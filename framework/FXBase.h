@@ -127,6 +127,9 @@ protected:
     // The program that adds the relief, reveal and logo to what `program` draws, when it is a
     // variant that leaves them out; null otherwise.
     ffglex::FFGLShader* ReliefFor(const ffglex::FFGLShader& program);
+    // Makes the target the relief program reads the effect's colour from; false when the GL
+    // has no room for it.
+    virtual bool MakeEffectColour(pipeline::RenderTarget& colour, int width, int height);
 
     // Puts the standard and parameter uniforms of this frame on another program that is
     // current (the pre and state passes see what the main program sees).
@@ -189,6 +192,13 @@ private:
     // one program would have kept in registers: with half floats, which the relief's division
     // by alpha enlarges, 0.6 % of the 8-bit values moved by a step.
     pipeline::RenderTarget effectColour_;
+    // The draw size at which that target could not be made: there the general program, which
+    // needs none, draws the same picture. Another size tries again.
+    bool effectColourRefused_ = false;
+    int refusedWidth_ = 0, refusedHeight_ = 0;
+    // Frames drawn without the relief since it last drew; the target's memory (33 MB at
+    // 1080p) goes back after two seconds of them, not on every switch of Studio_3D.
+    int framesWithoutRelief_ = 0;
     ffglex::FFGLShader preProgram_;
     ffglex::FFGLShader stateProgram_;
 

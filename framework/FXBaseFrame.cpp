@@ -24,6 +24,9 @@ constexpr GLuint kEffectUnits[] = {kUnitInput, kUnitMask,   kUnitMotion,    kUni
                                    kUnitState, kUnitEcho0, kUnitEcho0 + 1, kUnitEcho0 + 2, kUnitEcho0 + 3, kUnitInertia,
                                    kUnitEffectColour};
 
+// Two seconds at 60 fps.
+constexpr int kEffectColourIdleFrames = 120;
+
 // Draws into the target, cleared first, or into the host's framebuffer when there is none.
 template <typename Draw>
 void DrawInto(const RenderTarget* target, Draw&& draw) {
@@ -347,18 +350,36 @@ void FXBase::RunState(const FrameInputs& f, GLuint working) {
 
 void FXBase::RunMain(const FrameInputs& f, GLuint working, const RenderTarget* target) {
     const bool prefiltered = genericInertia_ && f.bigOutput && fields_.inertia.IsReady();
-    ffglex::FFGLShader& program = VariantProgram(prefiltered);
-    ffglex::FFGLShader* relief = ReliefFor(program);
     lastPrefiltered_ = prefiltered;
-    // Only when the inertia target could not be made does the frame want another variant
-    // than the one it waited for; it draws no effect then.
-    if (!program.IsReady() || (relief && !relief->IsReady())) return;
     // The effect's colour for the relief program: a target of the size the main pass draws.
     const int drawWidth = target ? target->GetWidth() : f.viewport[2];
     const int drawHeight = target ? target->GetHeight() : f.viewport[3];
+    if (effectColourRefused_ && (drawWidth != refusedWidth_ || drawHeight != refusedHeight_))
+        effectColourRefused_ = false;
+    ffglex::FFGLShader* chosen = &VariantProgram(prefiltered);
+    ffglex::FFGLShader* relief = ReliefFor(*chosen);
     const bool colourFits =
         effectColour_.IsReady() && effectColour_.GetWidth() == drawWidth && effectColour_.GetHeight() == drawHeight;
-    if (relief && !colourFits && !Remake(effectColour_, drawWidth, drawHeight, GL_RGBA32F)) return;
+    if (relief && !colourFits && !MakeEffectColour(effectColour_, drawWidth, drawHeight)) {
+        effectColourRefused_ = true;
+        refusedWidth_ = drawWidth;
+        refusedHeight_ = drawHeight;
+        chosen = &VariantProgram(prefiltered);
+        relief = nullptr;
+    }
+    // Only when the inertia target or the effect's colour could not be made does the frame
+    // want another program than the one it waited for: it shows its input while that is built.
+    if (!chosen->IsReady() || (relief && !relief->IsReady())) {
+        DrawInto(target, [&] { unchanged_.Draw(quad, f.input, f.maxU, f.maxV); });
+        return;
+    }
+    if (relief) {
+        framesWithoutRelief_ = 0;
+    } else if (effectColour_.IsReady() && ++framesWithoutRelief_ >= kEffectColourIdleFrames) {
+        effectColour_.Release();
+        framesWithoutRelief_ = 0;
+    }
+    ffglex::FFGLShader& program = *chosen;
     // The frame's own binding: the host's call binds the main program only when it was built
     // before this frame's build step.
     ffglex::ScopedShaderBinding bind(program.GetGLID());

@@ -573,6 +573,97 @@ TEST_F(FramePipeline, TheGeneralMainDrawsWhenTheFramesVariantDoesNotBuild) {
     }
 }
 
+// An opaque disc on a transparent ground: a figure whose relief shows.
+static std::vector<uint8_t> Disc(int w, int h) {
+    std::vector<uint8_t> picture(size_t(w) * h * 4, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float dx = (x + 0.5f) / h - 0.5f * w / h, dy = (y + 0.5f) / h - 0.5f;
+            if (dx * dx + dy * dy > 0.09f) continue;
+            uint8_t* p = &picture[(size_t(y) * w + x) * 4];
+            p[0] = 200, p[1] = 120, p[2] = 60, p[3] = 255;
+        }
+    return picture;
+}
+
+// A GL without room for the relief program's colour target: the frame that finds out shows its
+// input, the general program then draws the relief in one pass to the same picture, and the
+// frames at that size do not ask for the target again.
+TEST_F(FramePipeline, WithoutRoomForTheEffectsColourTheGeneralProgramDrawsTheSamePicture) {
+    EffectSetup setup;
+    setup.make3D = true;
+    const std::vector<uint8_t> disc = Disc(32, 18);
+    PipelineHarness& split = Open(setup, Sized(32, 18));
+    PipelineHarness& refused = Open(setup, Sized(32, 18));
+    refused.Fx().refuseEffectColour = true;
+    for (PipelineHarness* h : {&split, &refused}) {
+        ASSERT_TRUE(h->Fx().Set("Studio_3D", 1.0f));
+        h->Upload(disc);
+    }
+    SettleProgramBuilds();
+    ASSERT_EQ(split.Frame(0.0), FF_SUCCESS);
+    ASSERT_EQ(refused.Frame(0.0), FF_SUCCESS);
+    ASSERT_GE(split.Fx().LastFrame().mainVariant, 0);
+    const std::vector<float> shown = refused.Output().ReadRgbaFloat();
+    for (size_t i = 0; i < disc.size(); ++i) ASSERT_NEAR(shown[i], disc[i] / 255.0, 1e-5) << "value " << i;
+
+    SettleProgramBuilds();  // the general program, which the refusal asked for
+    ASSERT_EQ(split.Frame(1.0 / 60.0), FF_SUCCESS);
+    ASSERT_EQ(refused.Frame(1.0 / 60.0), FF_SUCCESS);
+    EXPECT_EQ(refused.Fx().LastFrame().mainVariant, -1);
+    EXPECT_FALSE(refused.Fx().LastFrame().inputUnchanged);
+    // The relief moves the disc's values by far more than the step the two instances may
+    // differ by: their relief inputs vary by up to 1e-3 from run to run, a quarter of an
+    // 8-bit step.
+    const std::vector<float> relief = split.Output().ReadRgbaFloat();
+    const std::vector<float> general = refused.Output().ReadRgbaFloat();
+    float reliefMoves = 0.0f;
+    for (size_t i = 0; i < relief.size(); ++i) {
+        reliefMoves = std::max(reliefMoves, std::fabs(relief[i] - shown[i]));
+        ASSERT_NEAR(general[i], relief[i], 1.0 / 255.0) << "value " << i;
+    }
+    EXPECT_GT(reliefMoves, 0.05f) << "no relief to compare";
+
+    EXPECT_EQ(refused.Fx().effectColourAttempts, 1);
+    for (int frame = 2; frame < 10; ++frame) ASSERT_EQ(refused.Frame(frame / 60.0), FF_SUCCESS);
+    EXPECT_EQ(refused.Fx().effectColourAttempts, 1) << "asked for the target again at the same size";
+    EXPECT_EQ(refused.Fx().LastFrame().mainVariant, -1);
+}
+
+// The relief's colour target is a full-float copy of the picture: it goes back two seconds (at
+// 60 fps) after the relief was last drawn, and comes again with the relief.
+TEST_F(FramePipeline, TheEffectsColourIsGivenBackTwoSecondsAfterTheReliefWasLastDrawn) {
+    EffectSetup setup;
+    setup.make3D = true;
+    PipelineHarness& h = Open(setup, Sized(32, 18));
+    h.Upload(Disc(32, 18));
+    double t = 0.0;
+    const auto frames = [&](int count) {
+        for (int k = 0; k < count; ++k) ASSERT_EQ(h.Frame(t += 1.0 / 60.0), FF_SUCCESS);
+    };
+    ASSERT_TRUE(h.Fx().Set("Studio_3D", 0.0f));
+    frames(1);
+    SettleProgramBuilds();  // every variant and the relief program
+    frames(1);
+    const LiveNames without = LiveNames::Count();
+    ASSERT_TRUE(h.Fx().Set("Studio_3D", 1.0f));
+    frames(1);
+    ASSERT_GE(h.Fx().LastFrame().mainVariant, 0);
+    const LiveNames with = LiveNames::Count();
+    EXPECT_EQ(with.textures.size(), without.textures.size() + 1);
+    EXPECT_EQ(with.framebuffers.size(), without.framebuffers.size() + 1);
+    ASSERT_TRUE(h.Fx().Set("Studio_3D", 0.0f));
+    frames(119);
+    EXPECT_TRUE(LiveNames::Count() == with) << "given back before two seconds";
+    frames(1);
+    EXPECT_TRUE(LiveNames::Count() == without) << "kept after two seconds";
+    ASSERT_TRUE(h.Fx().Set("Studio_3D", 1.0f));
+    frames(1);
+    EXPECT_FALSE(h.Fx().LastFrame().inputUnchanged);
+    EXPECT_GE(h.Fx().LastFrame().mainVariant, 0);
+    EXPECT_EQ(LiveNames::Count().textures.size(), with.textures.size());
+}
+
 // A main program that compiles but does not link is found only once the frames build it: the
 // host's calls still succeed, the output is the input, the error is reported once and the
 // program is not built again until a new GL initialisation.

@@ -27,6 +27,11 @@ bool PipelineEffect::Set(const std::string& name, float value) {
     return false;
 }
 
+bool PipelineEffect::MakeEffectColour(pipeline::RenderTarget& colour, int width, int height) {
+    ++effectColourAttempts;
+    return !refuseEffectColour && FXBase::MakeEffectColour(colour, width, height);
+}
+
 bool PipelineHarness::Open(const EffectSetup& setup, const HarnessSize& size) {
     size_ = size;
     if (size_.viewportWidth == 0) size_.viewportWidth = size_.outputWidth;

@@ -39,6 +39,14 @@ public:
     explicit PipelineEffect(const EffectSetup& setup);
     // By exact name; false when the effect has no such parameter.
     bool Set(const std::string& name, float value);
+
+    // Refuses the relief program's colour target, as a GL without room for it does; counts
+    // the frames' attempts to make one.
+    bool refuseEffectColour = false;
+    int effectColourAttempts = 0;
+
+protected:
+    bool MakeEffectColour(pipeline::RenderTarget& colour, int width, int height) override;
 };
 
 struct HarnessSize {
