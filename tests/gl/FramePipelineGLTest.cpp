@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "headless/PremultipliedAudit.h"
+#include "host/FrameClock.h"
 #include "pipeline/TargetPool.h"
 #include "platform/CurrentContext.h"
 #include "tests/gl/GLTestSupport.h"
@@ -597,6 +598,8 @@ TEST_F(FramePipeline, WithoutRoomForTheEffectsColourTheGeneralProgramDrawsTheSam
     PipelineHarness& refused = Open(setup, Sized(32, 18));
     refused.Fx().refuseEffectColour = true;
     for (PipelineHarness* h : {&split, &refused}) {
+        // The relief's rim moves with the wall-clock `time`: both instances see it stopped.
+        h->Fx().ReplaceFrameClock(FrameClock([]() -> int64_t { return 0; }));
         ASSERT_TRUE(h->Fx().Set("Studio_3D", 1.0f));
         h->Upload(disc);
     }
@@ -612,17 +615,9 @@ TEST_F(FramePipeline, WithoutRoomForTheEffectsColourTheGeneralProgramDrawsTheSam
     ASSERT_EQ(refused.Frame(1.0 / 60.0), FF_SUCCESS);
     EXPECT_EQ(refused.Fx().LastFrame().mainVariant, -1);
     EXPECT_FALSE(refused.Fx().LastFrame().inputUnchanged);
-    // The relief moves the disc's values by far more than the step the two instances may
-    // differ by: their relief inputs vary by up to 1e-3 from run to run, a quarter of an
-    // 8-bit step.
     const std::vector<float> relief = split.Output().ReadRgbaFloat();
-    const std::vector<float> general = refused.Output().ReadRgbaFloat();
-    float reliefMoves = 0.0f;
-    for (size_t i = 0; i < relief.size(); ++i) {
-        reliefMoves = std::max(reliefMoves, std::fabs(relief[i] - shown[i]));
-        ASSERT_NEAR(general[i], relief[i], 1.0 / 255.0) << "value " << i;
-    }
-    EXPECT_GT(reliefMoves, 0.05f) << "no relief to compare";
+    EXPECT_FALSE(relief == shown) << "no relief to compare";
+    EXPECT_TRUE(refused.Output().ReadRgbaFloat() == relief) << "the general program draws another picture";
 
     EXPECT_EQ(refused.Fx().effectColourAttempts, 1);
     for (int frame = 2; frame < 10; ++frame) ASSERT_EQ(refused.Frame(frame / 60.0), FF_SUCCESS);
