@@ -6,6 +6,7 @@
 
 #include "debris/DebrisClock.h"
 #include "debris/MaterialVariant.h"
+#include "debris/TileDraws.h"
 #include "glsl/debris_atlas.h"
 #include "glsl/debris_bin.h"
 #include "glsl/debris_draw.h"
@@ -163,6 +164,7 @@ bool DebrisLayer::MakeState() {
         ReleaseState();
         return false;
     }
+    pointSide_ = LargestPointSide();
     return true;
 }
 
@@ -171,6 +173,7 @@ void DebrisLayer::ReleaseState() {
         for (RenderTarget& t : set) t.Release();
     if (tileQuads_) glDeleteVertexArrays(1, &tileQuads_);
     tileQuads_ = 0;
+    pointSide_ = 0;
 }
 
 bool DebrisLayer::EnsureDebris(int renderWidth, int renderHeight) {
@@ -358,14 +361,14 @@ void DebrisLayer::DrawPieces(const DebrisInputs& in, float aspect, const Materia
         BindUnit(kAtlas, StateTexture(current_, kStateTextures));
         for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
         BindUnit(kMasks, masks_.GetTextureID());
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, tiles);
+        DrawTiles(draw, tiles, pointSide_);
     }
     {
-        // The same quads with the other tiles: each pixel is drawn by exactly one program.
+        // The other tiles, drawn alike: each pixel is drawn by exactly one program.
         ffglex::ScopedShaderBinding program(drawEmpty_.GetGLID());
         drawEmpty_.Set("fxTex", int(kFx));
         SetTileQuads(drawEmpty_, fx, in, false);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, tiles);
+        DrawTiles(drawEmpty_, tiles, pointSide_);
     }
     UnbindUnits({kFx, kAtlas, kS0, kS1, kS2, kS3, kMasks});
 }

@@ -6,9 +6,9 @@
 // and a 384 x 256 atlas; each frame reads the current set, writes the other and flips. The
 // draw first bins the pieces into 16 x 16-pixel tiles of the debris target (one RGBA32UI
 // texel per tile, a 96-bit mask), so each pixel visits only the few pieces that can touch it.
-// The draw is one quad per tile: the piece program (one per material, debris/MaterialVariant.h,
-// all built with the others) shades only the tiles whose mask names a piece, and a plain
-// program the tiles that no piece touches.
+// The draw is one point or quad per tile (debris/TileDraws.h): the piece program (one per
+// material, debris/MaterialVariant.h, all built with the others) shades only the tiles whose
+// mask names a piece, and a plain program the tiles that no piece touches.
 // A program that fails to build keeps the layer off until Release; textures that cannot be
 // made only skip the layer for that frame.
 #pragma once
@@ -135,7 +135,8 @@ private:
     pipeline::PooledTarget* target_ = nullptr;
     pipeline::RenderTarget sets_[2][debris::kStateTextures + 1];
     pipeline::RenderTarget masks_;  // made with the debris target's size
-    GLuint tileQuads_ = 0;          // the vertex array the tile quads are drawn with, made with the state
+    GLuint tileQuads_ = 0;          // the vertex array the tiles are drawn with, made with the state
+    int pointSide_ = 0;             // the largest tile side drawn as a point (debris/TileDraws.h)
     int current_ = 0;
     int width_ = 0, height_ = 0;
     uint32_t counter_ = 0;

@@ -158,6 +158,7 @@ GLStateSnapshot GLStateSnapshot::Capture() {
     GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
     glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
     for (int i = 0; i < 4; ++i) s.colorMask[static_cast<size_t>(i)] = colorMask[i] == GL_TRUE;
+    s.programPointSize = IsOn(GL_PROGRAM_POINT_SIZE);
     return s;
 }
 
@@ -203,6 +204,7 @@ std::vector<std::string> GLStateSnapshot::DiffFrom(const GLStateSnapshot& expect
     d.Compare(scissorTest, expected.scissorTest, "scissor test ", enabled);
     if (scissorBox && expected.scissorBox) d.Compare(*scissorBox, *expected.scissorBox, "scissor box ", Box);
     d.Compare(colorMask, expected.colorMask, "colour mask rgba ", Mask);
+    d.Compare(programPointSize, expected.programPointSize, "program point size ", enabled);
     if (pendingError != expected.pendingError && pendingError != GL_NO_ERROR)
         out.push_back("GL error " + GLEnumName(pendingError) + " pending");
     return out;

@@ -49,6 +49,7 @@ struct GLStateSnapshot {
     // Always read by Capture; an expectation without one accepts any box.
     std::optional<std::array<int32_t, 4>> scissorBox;
     std::array<bool, 4> colorMask{true, true, true, true};
+    bool programPointSize = false;  // the vertex stage sets the point size
     uint32_t pendingError = 0;  // GL_NO_ERROR when none
 
     // Reads the current context. Drains glGetError into pendingError (first error kept).

@@ -12,12 +12,14 @@ struct ModeValues {
     GLenum blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha;
     GLenum depthFunc;
     bool scissorBoxChecked;  // GL's default box is the window's size, which no plugin can know
+    bool programPointSize;   // on in a host that draws its own point sprites
 };
 
 // GL's defaults.
-constexpr ModeValues kDefaults{GL_ONE, GL_ZERO, GL_ONE, GL_ZERO, GL_LESS, false};
+constexpr ModeValues kDefaults{GL_ONE, GL_ZERO, GL_ONE, GL_ZERO, GL_LESS, false, false};
 // Legal and common in hosts, yet not GL's defaults.
-constexpr ModeValues kPerturbed{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_LEQUAL, true};
+constexpr ModeValues kPerturbed{
+    GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_LEQUAL, true, true};
 
 const ModeValues& ValuesOf(HostStateMode mode) { return mode == HostStateMode::Perturbed ? kPerturbed : kDefaults; }
 
@@ -65,6 +67,8 @@ void HostGLState::Apply(bool resetTextureUnits) const {
     glDisable(GL_SCISSOR_TEST);
     glScissor(0, 0, width_, height_);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (v.programPointSize) glEnable(GL_PROGRAM_POINT_SIZE);
+    else glDisable(GL_PROGRAM_POINT_SIZE);
 }
 
 GLStateSnapshot HostGLState::Expected(int checkedTextureUnits) const {
@@ -92,6 +96,7 @@ GLStateSnapshot HostGLState::Expected(int checkedTextureUnits) const {
     s.scissorTest = false;
     if (v.scissorBoxChecked) s.scissorBox = std::array<int32_t, 4>{0, 0, width_, height_};
     s.colorMask = {true, true, true, true};
+    s.programPointSize = v.programPointSize;
     s.pendingError = GL_NO_ERROR;
     return s;
 }

@@ -19,10 +19,12 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "debris/DebrisLayer.h"
 #include "debris/Materials.h"
+#include "debris/TileDraws.h"
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "glsl/debris_tile_vertex.h"
 #include "headless/SyntheticClip.h"
@@ -499,12 +501,15 @@ constexpr char kCountingFragment[] =
     "out vec4 shaded;\n"
     "void main() { shaded = vec4( tilesWithPieces ? 1.0 : 1000.0, vec3( pieces ) ); }\n";
 
-// The draws' vertex stage alone, drawn twice as the layer draws it, adding up what a counting
-// fragment stage writes: every pixel of the viewport is shaded exactly once, by the quad of a
-// tile whose rectangle holds the pixel's centre (worked out here in exact integers from the
-// debris target's tiles, as the bin sees them), by the draw of tiles with pieces exactly when
-// that tile's mask names one, and with that mask; nothing outside the viewport is touched.
-// Mask words hold their tile's number; every fourth tile is empty.
+// The draws' vertex stage alone, drawn as the layer draws it (DrawTiles, once for the tiles with
+// pieces and once for the others), adding up what a counting fragment stage writes: every pixel
+// of the viewport is shaded exactly once, by the point or quad of a tile whose rectangle holds
+// the pixel's centre (worked out here in exact integers from the debris target's tiles, as the
+// bin sees them), by the draw of tiles with pieces exactly when that tile's mask names one, and
+// with that mask; nothing outside the viewport is touched. So with square tiles drawn as points
+// up to the GL's largest, up to 20 pixels (32-pixel tiles become quads), and as quads only.
+// Mask words hold their tile's number; every fourth tile is empty. The host's
+// GL_PROGRAM_POINT_SIZE, on in every other run, is found as it was.
 TEST(DebrisTileQuads, EveryViewportPixelIsShadedOnceByItsOwnTile) {
     VRK_REQUIRE_GL();
     struct Case {
@@ -517,17 +522,26 @@ TEST(DebrisTileQuads, EveryViewportPixelIsShadedOnceByItsOwnTile) {
         {125, 71, {1, 1, 250, 141}},   // 50 %
         {64, 36, {2, 3, 20, 15}},      // tiles narrower than a pixel: some shade none
         {1440, 810, {0, 0, 1920, 1080}},
+        {60, 34, {0, 0, 120, 68}},     // 32-pixel squares
     };
     ffglex::FFGLShader counting;
     ASSERT_TRUE(counting.Compile(vrk::glsl::debris_tile_vertex, kCountingFragment));
     GLuint quads = 0;
     glGenVertexArrays(1, &quads);
     ASSERT_NE(quads, 0u);
-    for (const Case& c : cases) {
+    const int largest = LargestPointSide();
+    ASSERT_GT(largest, 32) << "the GL draws no point as wide as a tile";
+    std::vector<std::pair<Case, int>> runs;  // a case, and the largest side drawn as a point
+    for (const Case& c : cases)
+        for (const int pointLimit : {largest, 20, 0}) runs.emplace_back(c, pointLimit);
+    for (size_t run = 0; run < runs.size(); ++run) {
+        const auto& [c, pointLimit] = runs[run];
+        const bool hostPointSize = run % 2 == 1;
         const int tilesX = TileCount(c.targetW), tilesY = TileCount(c.targetH), tiles = tilesX * tilesY;
         const int vx = c.viewport[0], vy = c.viewport[1], vw = c.viewport[2], vh = c.viewport[3];
         SCOPED_TRACE(std::to_string(c.targetW) + " x " + std::to_string(c.targetH) + " in " + std::to_string(vw) + " x " +
-                     std::to_string(vh) + " at " + std::to_string(vx) + "," + std::to_string(vy));
+                     std::to_string(vh) + " at " + std::to_string(vx) + "," + std::to_string(vy) + ", points up to " +
+                     std::to_string(pointLimit));
         std::vector<uint32_t> masks(size_t(tiles) * 4, 0u);
         for (int t = 0; t < tiles; ++t)
             if (t % 4 != 3) masks[size_t(t) * 4 + size_t(t % 3)] = uint32_t(t + 1);
@@ -552,10 +566,13 @@ TEST(DebrisTileQuads, EveryViewportPixelIsShadedOnceByItsOwnTile) {
             glUniform2i(counting.FindUniform("viewportSize"), vw, vh);
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE);
+            if (hostPointSize) glEnable(GL_PROGRAM_POINT_SIZE);
             for (int withPieces : {1, 0}) {
                 glUniform1i(counting.FindUniform("tilesWithPieces"), withPieces);
-                glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, tiles);
+                DrawTiles(counting, tiles, pointLimit);
             }
+            EXPECT_EQ(glIsEnabled(GL_PROGRAM_POINT_SIZE), GLboolean(hostPointSize));
+            glDisable(GL_PROGRAM_POINT_SIZE);
             glBlendFunc(GL_ONE, GL_ZERO);
             glDisable(GL_BLEND);
             pipeline::UnbindUnits({0});

@@ -218,6 +218,10 @@ const LeakCase kLeaks[] = {
          glColorMask(GL_TRUE, GL_TRUE, GL_FALSE, GL_TRUE);
          return std::string("colour mask rgba 1101 (expected 1111)");
      }},
+    {"ProgramPointSize", [](const GLObjects&) {
+         glDisable(GL_PROGRAM_POINT_SIZE);  // what a plugin that enabled it for its points may do after them
+         return std::string("program point size disabled (expected enabled)");
+     }},
     {"PendingError", [](const GLObjects&) {
          glBindTexture(GL_TEXTURE_2D, 0xFFFFFFu);  // never generated: GL_INVALID_OPERATION in core
          return std::string("GL error GL_INVALID_OPERATION pending");
