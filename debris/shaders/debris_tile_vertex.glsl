@@ -40,9 +40,8 @@ void main()
 	// which is at least one pixel.
 	bool square = side.x == side.y && side.x > 0 && side.x <= abs( pointSide );
 	bool drawn = any( notEqual( pieces, uvec3( 0u ) ) ) == tilesWithPieces && square == ( pointSide > 0 );
-	ivec2 corner = tile + ivec2( gl_VertexID & 1, gl_VertexID >> 1 );
-	vec2 at = pointSide > 0 ? vec2( lo + hi ) * 0.5
-	                        : vec2( firstPixel( corner.x, viewportSize.x, targetSize.x ), firstPixel( corner.y, viewportSize.y, targetSize.y ) );
+	ivec2 corner = ivec2( ( gl_VertexID & 1 ) == 1 ? hi.x : lo.x, ( gl_VertexID & 2 ) == 2 ? hi.y : lo.y );
+	vec2 at = pointSide > 0 ? vec2( lo + hi ) * 0.5 : vec2( corner );
 	gl_Position = drawn ? vec4( at / vec2( viewportSize ) * 2.0 - 1.0, 0.0, 1.0 ) : vec4( 2.0, 2.0, 2.0, 1.0 );
 	gl_PointSize = float( max( side.x, 1 ) );
 }
