@@ -16,7 +16,7 @@ counting env GPU_VIEW_TRACE="$work" LD_PRELOAD="$gpu_view_tools/draw_trace.so" "
 gens=()
 IFS=, read -r -a gpu_list <<<"$gpus"
 for gpu in "${gpu_list[@]}"; do
-  intel "$gpu" env INTEL_DEBUG=fs "$gpu_view_tools/compile_programs" "$work"/programs/*.txt \
+  intel "$gpu" env INTEL_DEBUG=fs,vs "$gpu_view_tools/compile_programs" "$work"/programs/*.txt \
     >"$work/intel-$gpu.map" 2>"$work/intel-$gpu.log"
   gens+=("$(gen_label "$gpu")" "$work/intel-$gpu.map" "$work/intel-$gpu.log")
 done

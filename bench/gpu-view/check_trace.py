@@ -16,7 +16,7 @@ from report import read_draws, read_map, read_stats  # noqa: E402
 def main(expect_path, trace, gens):
     _, draws = read_draws(trace)
     found = {}  # GL program name -> (key, pass, draws, fragments, counted)
-    for key, names, index, count, fragments, counted in draws:
+    for key, names, index, count, fragments, counted, _ in draws:
         for name in names.split(','):
             found.setdefault(int(name), []).append((key, index, count, fragments, counted))
     compiled = [(label, read_map(m), read_stats(log)) for label, m, log in gens]

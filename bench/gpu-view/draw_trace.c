@@ -3,7 +3,8 @@
 // sources as it was linked, so that another driver can build the very same program.
 //
 // Fragments: a GL_FRAGMENT_SHADER_INVOCATIONS query around each draw (needs a driver that renders
-// and offers ARB_pipeline_statistics_query, such as llvmpipe; discarded fragments count).
+// and offers ARB_pipeline_statistics_query, such as llvmpipe; discarded fragments count), and
+// vertices: a GL_VERTEX_SHADER_INVOCATIONS query alongside (culled primitives' vertices count).
 // Passes: a draw belongs to the GL_TIME_ELAPSED query open around it; the n-th query name first
 // begun is pass n. Draws outside any such query are pass -1.
 // Every draw entry point of GL 4.6 is wrapped, both where it is linked directly and where it is
@@ -11,7 +12,7 @@
 //
 // Written at exit into the folder GPU_VIEW_TRACE:
 //   draws.txt        "timers N" (pass timer queries seen), then one line per program and pass:
-//                    record KEY names N[,N...] pass P draws D fragments F counted yes|no
+//                    record KEY names N[,N...] pass P draws D fragments F counted yes|no vertices V
 //   programs/KEY.txt the program: "separable 0|1", then "attrib INDEX NAME", "fragdata COLOR
 //                    INDEX NAME" lines, then per shader "stage TYPE BYTES" and BYTES of source;
 //                    or "nosource REASON" when the program was not linked from sources seen here.
@@ -187,6 +188,7 @@ typedef struct {
     GLuint names[kMaxNames];
     int nameCount;
     uint64_t draws[kMaxPasses + 1], fragments[kMaxPasses + 1];  // [0] is outside any pass
+    uint64_t vertices[kMaxPasses + 1];  // 0 where the plugin's own query held the target
     int uncounted;
 } Record;
 
@@ -403,6 +405,7 @@ GLAPI void APIENTRY glDebugMessageInsert(GLenum source, GLenum type, GLuint id, 
     for (size_t r = 0; r < g_recordCount; ++r) {
         memset(g_records[r].draws, 0, sizeof g_records[r].draws);
         memset(g_records[r].fragments, 0, sizeof g_records[r].fragments);
+        memset(g_records[r].vertices, 0, sizeof g_records[r].vertices);
     }
     g_passCount = 0;
     g_pass = -1;
@@ -414,7 +417,7 @@ typedef struct {
     void* context;
     int state;  // 1 usable, -1 the driver does not count fragments
     int queryBuffers;  // whether a query buffer binding exists (it would take the result)
-    GLuint query;
+    GLuint query, vertexQuery;
 } Counter;
 enum { kMaxContexts = 16 };
 static Counter g_counters[kMaxContexts];
@@ -455,33 +458,50 @@ static Counter* CurrentCounter(void) {
         c->state = version >= 46 || HasExtension("GL_ARB_pipeline_statistics_query") ? 1 : -1;
         c->queryBuffers = version >= 44 || HasExtension("GL_ARB_query_buffer_object");
         if (c->state == 1) REAL(glGenQueries)(1, &c->query);
+        if (c->state == 1) REAL(glGenQueries)(1, &c->vertexQuery);
         if (c->state != 1) fprintf(stderr, "draw_trace: the driver cannot count fragments shaded\n");
     }
     return c->state == 1 ? c : 0;
+}
+
+// What BeginDraw counts: bit 0 the fragments, bit 1 the vertices.
+enum { kCountFragments = 1, kCountVertices = 2 };
+
+// Begins the query of `target` unless a query of the plugin's own holds it (that one keeps its
+// place).
+static int BeginCounting(GLenum target, GLuint query) {
+    GLint open = 0;
+    REAL(glGetQueryiv)(target, GL_CURRENT_QUERY, &open);
+    if (open) return 0;
+    REAL(glBeginQuery)(target, query);
+    return 1;
 }
 
 static int BeginDraw(void) {
     if (g_drawDepth++ > 0) return 0;
     g_counter = CurrentCounter();
     if (!g_counter) return 0;
-    GLint open = 0;  // a query of the plugin's own on the same target keeps its place
-    REAL(glGetQueryiv)(GL_FRAGMENT_SHADER_INVOCATIONS, GL_CURRENT_QUERY, &open);
-    if (open) return 0;
-    REAL(glBeginQuery)(GL_FRAGMENT_SHADER_INVOCATIONS, g_counter->query);
-    return 1;
+    return (BeginCounting(GL_FRAGMENT_SHADER_INVOCATIONS, g_counter->query) ? kCountFragments : 0) |
+           (BeginCounting(GL_VERTEX_SHADER_INVOCATIONS, g_counter->vertexQuery) ? kCountVertices : 0);
+}
+
+static GLuint64 EndCounting(GLenum target, GLuint query) {
+    GLuint64 result = 0;
+    REAL(glEndQuery)(target);
+    GLint queryBuffer = 0;
+    if (g_counter->queryBuffers) REAL(glGetIntegerv)(GL_QUERY_BUFFER_BINDING, &queryBuffer);
+    if (queryBuffer) REAL(glBindBuffer)(GL_QUERY_BUFFER, 0);
+    REAL(glGetQueryObjectui64v)(query, GL_QUERY_RESULT, &result);
+    if (queryBuffer) REAL(glBindBuffer)(GL_QUERY_BUFFER, (GLuint)queryBuffer);
+    return result;
 }
 
 static void EndDraw(int counting) {
     if (--g_drawDepth > 0) return;
-    GLuint64 fragments = 0;
-    if (counting) {
-        REAL(glEndQuery)(GL_FRAGMENT_SHADER_INVOCATIONS);
-        GLint queryBuffer = 0;
-        if (g_counter->queryBuffers) REAL(glGetIntegerv)(GL_QUERY_BUFFER_BINDING, &queryBuffer);
-        if (queryBuffer) REAL(glBindBuffer)(GL_QUERY_BUFFER, 0);
-        REAL(glGetQueryObjectui64v)(g_counter->query, GL_QUERY_RESULT, &fragments);
-        if (queryBuffer) REAL(glBindBuffer)(GL_QUERY_BUFFER, (GLuint)queryBuffer);
-    }
+    const GLuint64 fragments =
+        counting & kCountFragments ? EndCounting(GL_FRAGMENT_SHADER_INVOCATIONS, g_counter->query) : 0;
+    const GLuint64 vertices =
+        counting & kCountVertices ? EndCounting(GL_VERTEX_SHADER_INVOCATIONS, g_counter->vertexQuery) : 0;
     GLuint p = g_program;
     if (!p) {
         GLuint* fragment = PipelineAt(g_pipeline);
@@ -497,7 +517,8 @@ static void EndDraw(int counting) {
     Record* r = &g_records[program->record - 1];
     r->draws[g_pass + 1] += 1;
     r->fragments[g_pass + 1] += fragments;
-    r->uncounted |= !counting;
+    r->vertices[g_pass + 1] += vertices;
+    r->uncounted |= !(counting & kCountFragments);
     g_drawingProcess = getpid();
 }
 
@@ -568,9 +589,10 @@ __attribute__((destructor)) static void WriteTrace(void) {
         for (int pass = -1; pass < kMaxPasses; ++pass) {
             if (!r->draws[pass + 1]) continue;
             drawn = 1;
-            fprintf(draws, "record %016llx names %s pass %d draws %llu fragments %llu counted %s\n",
+            fprintf(draws, "record %016llx names %s pass %d draws %llu fragments %llu counted %s vertices %llu\n",
                     (unsigned long long)r->key, names, pass, (unsigned long long)r->draws[pass + 1],
-                    (unsigned long long)r->fragments[pass + 1], r->uncounted ? "no" : "yes");
+                    (unsigned long long)r->fragments[pass + 1], r->uncounted ? "no" : "yes",
+                    (unsigned long long)r->vertices[pass + 1]);
         }
         if (!drawn) continue;  // linked but never drawn: of no cost
         snprintf(path, sizeof path, "%s/programs/%016llx.txt", folder, (unsigned long long)r->key);

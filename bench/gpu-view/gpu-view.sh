@@ -89,7 +89,7 @@ done
 IFS=, read -r -a gpu_list <<<"$gpus"
 for gpu in "${gpu_list[@]}"; do
   say "compiling $(find "$run/programs" -name "*.txt" | wc -l) programs for $(gen_label "$gpu")"
-  intel "$gpu" env INTEL_DEBUG=fs "$gpu_view_tools/compile_programs" "$run"/programs/*.txt \
+  intel "$gpu" env INTEL_DEBUG=fs,vs "$gpu_view_tools/compile_programs" "$run"/programs/*.txt \
     >"$run/intel-$gpu.map" 2>"$run/intel-$gpu.log"
 done
 

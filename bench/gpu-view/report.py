@@ -7,30 +7,33 @@ usage: report.py --title TITLE --frames N --trace DIR [--passes NAME,NAME,...]
 
 DIR is a folder written by draw_trace.so (draws.txt, programs/). Per --gen, MAP is the standard
 output of compile_programs (program KEY -> GL name there) and LOG its standard error under
-INTEL_DEBUG=fs. --passes names the passes in the order of the plugin's pass timers; without it
+INTEL_DEBUG=fs,vs. --passes names the passes in the order of the plugin's pass timers; without it
 every program is shown under "-".
 
 Columns, per program and pass: SIMD widths compiled; instructions, cycles and spills:fills of the
-width the estimate uses; draws and fragments shaded per frame; estimated EU cycles per frame.
-The estimate per program: cycles of the SIMD16 build (the widest width up to 16 when there is no
-SIMD16 build) / that width * fragments shaded per frame."""
+fragment stage's width the estimate uses; draws, fragments and vertices shaded per frame;
+estimated EU cycles per frame, both stages. The estimate per program: cycles of the SIMD16
+fragment build (the widest width up to 16 when there is no SIMD16 build) / that width *
+fragments, plus the vertex stage's cycles / its width (8) * vertices. A table of the vertex
+stages follows."""
 import argparse
 import re
 import sys
 
-NATIVE = re.compile(r'^Native code for .* GLSL(\d+) \(sha1 ')
+NATIVE = re.compile(r'^Native code for .*\b(fragment|vertex) shader GLSL(\d+) \(sha1 ')
 STATS = re.compile(r'^SIMD(\d+) shader: (\d+) instructions\. (\d+) loops\. (\d+) cycles\. (\d+):(\d+) spills:fills')
 
 
 def read_draws(folder):
-    """(pass timers seen, [(key, names, pass, draws, fragments, counted)]) from draws.txt."""
+    """(pass timers seen, [(key, names, pass, draws, fragments, counted, vertices)]) from draws.txt."""
     timers, rows = 0, []
-    pattern = re.compile(r'record (\w+) names (\S+) pass (-?\d+) draws (\d+) fragments (\d+) counted (yes|no)')
+    pattern = re.compile(r'record (\w+) names (\S+) pass (-?\d+) draws (\d+) fragments (\d+) counted (yes|no)'
+                         r'(?: vertices (\d+))?')
     with open(f'{folder}/draws.txt') as f:
         for line in f:
             m = pattern.match(line)
             if m:
-                rows.append((m[1], m[2], int(m[3]), int(m[4]), int(m[5]), m[6] == 'yes'))
+                rows.append((m[1], m[2], int(m[3]), int(m[4]), int(m[5]), m[6] == 'yes', int(m[7] or 0)))
             elif line.startswith('timers '):
                 timers = int(line.split()[1])
     return timers, rows
@@ -47,17 +50,17 @@ def read_map(path):
     return built
 
 
-def read_stats(path):
-    """GL name -> {width: (instructions, loops, cycles, spills, fills)}."""
-    stats = {}
+def read_stats(path, stage='fragment'):
+    """GL name -> {width: (instructions, loops, cycles, spills, fills)} of one stage."""
+    stats, current = {}, None
     with open(path, errors='replace') as f:
         for line in f:
             m = NATIVE.match(line)
             if m:
-                current = int(m[1])
+                current = int(m[2]) if m[1] == stage else None
                 continue
             m = STATS.match(line)
-            if m:
+            if m and current is not None:
                 width, ins, loops, cycles, spills, fills = map(int, m.groups())
                 stats.setdefault(current, {})[width] = (ins, loops, cycles, spills, fills)
     return stats
@@ -86,44 +89,64 @@ def mega(x):
     return f'{x / 1e6:,.1f} M'
 
 
-def table(title, frames, trace, draws, built, stats, passes):
-    rows, missing = [], []
-    for key, names, index, count, fragments, counted in draws:
+def vertex_cost(vstats, name, per_frame):
+    """(instructions, cycles, width, EU cycles) of a program's vertex stage, or None without
+    statistics. Vertex threads run 8 vertices (SIMD8) on the generations the view knows."""
+    s = vstats.get(name)
+    if not s:
+        return None
+    width = min(s)
+    ins, _, cycles, _, _ = s[width]
+    return ins, cycles, width, cycles / width * per_frame
+
+
+def table(title, frames, trace, draws, built, stats, vstats, passes):
+    rows, vertex_rows, missing, unknown_vertices = [], [], [], []
+    for key, names, index, count, fragments, counted, vertices in draws:
         if count == 0:  # drawn only before the clip started (vrkhost render's warm-up)
             continue
         per_frame = fragments / frames
+        vertices_per_frame = vertices / frames
         program = f'{names.split(",")[0]} {key[:8]}'
         name, outcome = built.get(key, (0, 'not compiled'))
         s = stats.get(name) if outcome == 'linked' else None
+        v = vertex_cost(vstats, name, vertices_per_frame) if outcome == 'linked' else None
+        vcost = v[3] if v else 0.0
+        if v:
+            vertex_rows.append((index, vcost, program, v[0], v[1], v[2], vertices_per_frame))
+        elif vertices:
+            unknown_vertices.append(program)
         if has_fragment_stage(trace, key) is False and fragments == 0:  # transform feedback, say
-            rows.append((index, 0.0, program, 'no FS', '-', '-', '-', count / frames, 0))
+            rows.append((index, vcost, program, 'no FS', '-', '-', '-', count / frames, 0, vertices_per_frame))
             continue
         if not s:
             reason = outcome if outcome != 'linked' else 'no fragment statistics'
             missing.append(f'{program}: {reason}')
-            rows.append((index, None, program, '-', '-', '-', '-', count / frames, per_frame if counted else None))
+            rows.append((index, None, program, '-', '-', '-', '-', count / frames, per_frame if counted else None,
+                         vertices_per_frame))
             continue
         width = estimate_width(s)
         ins, _, cycles, spills, fills = s[width]
-        cost = cycles / width * per_frame if counted else None
+        cost = cycles / width * per_frame + vcost if counted else None
         if not counted:
             missing.append(f'{program}: fragments not counted (no query on the rendering driver)')
         widths = ','.join(str(w) for w in sorted(s))
         rows.append((index, cost, program, widths, ins, cycles, f'{spills}:{fills}', count / frames,
-                     per_frame if counted else None))
+                     per_frame if counted else None, vertices_per_frame))
 
     print(title)
-    print('draws, fragments shaded and estimated EU cycles are per frame')
+    print('draws, fragments and vertices shaded and estimated EU cycles (both stages) are per frame')
     head = f"{'program':<17}{'pass':<8}{'SIMD':<9}{'instr':>6}{'cycles':>8}{'spill:fill':>11}{'draws':>6}" \
-           f"{'fragments':>12}{'EU cycles':>13}"
+           f"{'fragments':>12}{'vertices':>10}{'EU cycles':>13}"
     print(head)
     print('-' * len(head))
     order = lambda r: (r[0] if r[0] >= 0 else 1 << 20, -(r[1] or 0))
     per_pass, total = {}, 0.0
-    for index, cost, program, widths, ins, cycles, sf, d, frags in sorted(rows, key=order):
+    for index, cost, program, widths, ins, cycles, sf, d, frags, verts in sorted(rows, key=order):
         fr = f'{frags:,.0f}' if frags is not None else '-'
         c = mega(cost) if cost is not None else '-'
-        print(f'{program:<17}{pass_name(index, passes):<8}{widths:<9}{ins:>6}{cycles:>8}{sf:>11}{d:>6.1f}{fr:>12}{c:>13}')
+        print(f'{program:<17}{pass_name(index, passes):<8}{widths:<9}{ins:>6}{cycles:>8}{sf:>11}{d:>6.1f}{fr:>12}'
+              f'{verts:>10,.0f}{c:>13}')
         if cost is not None:
             per_pass[index] = per_pass.get(index, 0.0) + cost
             total += cost
@@ -135,6 +158,14 @@ def table(title, frames, trace, draws, built, stats, passes):
             share = 100 * per_pass[index] / total if total else 0
             print(f'pass {pass_name(index, passes):<12}{mega(per_pass[index]):>13} {share:5.1f} %')
     print(f'frame total      {total / 1e9:>11.3f} G EU cycles')
+    if vertex_rows:
+        in_total = sum(r[1] for r in vertex_rows)
+        print(f'of which vertex stages {mega(in_total):>13}, the largest:')
+        for index, vcost, program, ins, cycles, width, verts in sorted(vertex_rows, key=lambda r: -r[1])[:5]:
+            print(f'  {program:<17}{pass_name(index, passes):<8}SIMD{width:<5}{ins:>6}{cycles:>8}{verts:>12,.0f} vertices'
+                  f'{mega(vcost):>13}')
+    for program in unknown_vertices:
+        print(f'vertex stage not in the total: {program} (no vertex statistics: a program pipeline\'s, say)')
     for m in missing:
         print(f'NOT IN THE TOTAL: {m}')
     print()
@@ -160,7 +191,7 @@ def main():
     incomplete = False
     for label, map_path, log_path in a.gen:
         _, missing = table(f'{a.title} -- {label}', a.frames, a.trace, draws, read_map(map_path), read_stats(log_path),
-                           passes)
+                           read_stats(log_path, 'vertex'), passes)
         incomplete |= bool(missing)
     if a.cpu:
         print(f'{a.cpu}\n')
