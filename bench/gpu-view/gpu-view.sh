@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The GPU view: what each program of an FFGL plugin's frame costs on Intel GPUs (Gen12 and Gen9),
 # on a machine without one. The plugin renders through vrkhost on llvmpipe, where every draw's
-# fragments are counted (draw_trace.so); the programs it drew with are then built by Mesa's Intel
-# compiler (iris under the no-op DRM shim, build-mesa.sh), whose statistics report.py joins with
-# the counts into tables per program and pass, and a frame estimate.
+# fragments and vertices are counted (draw_trace.so); the programs it drew with are then built by
+# Mesa's Intel compiler (iris under the no-op DRM shim, build-mesa.sh), whose statistics of both
+# stages report.py joins with the counts into tables per program and pass, and a frame estimate.
 #   bench/gpu-view/gpu-view.sh                       Vrk Lightning: defaults, Sparks, worst
 #   bench/gpu-view/gpu-view.sh PLUGIN.so [--param Name=value]...
 #                                                    another plugin: its defaults, or the values given
