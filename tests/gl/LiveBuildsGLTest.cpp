@@ -79,7 +79,9 @@ TEST(LiveBuilds, TheInputShowsUnchangedUntilTheProgramsAreBuiltThenTheEffectWith
         const FrameResult r = Frame(host, uint64_t(k));
         mostPerCall = std::max(mostPerCall, r.newPrograms);
         if (firstEffect < 0 && !r.unchanged) firstEffect = k;
-        if (firstEffect >= 0) EXPECT_FALSE(r.unchanged) << "frame " << k << ": the effect went away again";
+        if (firstEffect >= 0) {
+            EXPECT_FALSE(r.unchanged) << "frame " << k << ": the effect went away again";
+        }
     }
     EXPECT_LE(mostPerCall, 1u);
     // The default set (input copy, fields, pre, main) is about a dozen programs.
