@@ -2,11 +2,12 @@
 // program of its own, drawing the same triangle over a 64 x 64 target, so the fragments every
 // program shades are known beforehand: what one draw of the triangle shades (measured first, by
 // this program's own query: llvmpipe shades 4 x 4 blocks, some twice along the edges it splits
-// the triangle at), times its instances and the draws of a multi-draw.
+// the triangle at), times its instances and the draws of a multi-draw; and the vertices, three
+// for each triangle drawn.
 // Draws 1-12 run inside one timer query (pass 0), 13-20 inside another (pass 1), the rest outside.
 // Entry points are looked up with eglGetProcAddress (as GLEW does), ARB names for two of them,
 // and one draw calls glDrawArrays as linked. Prints what draw_trace.so must report:
-//   expect PROGRAM PASS DRAWS FRAGMENTS COUNTED ENTRY-POINT
+//   expect PROGRAM PASS DRAWS FRAGMENTS COUNTED VERTICES ENTRY-POINT
 // FRAGMENTS is -1 for the transform-feedback capture, which has no fragment stage; COUNTED is no
 // for the measuring draw, whose query the trace must leave alone.
 #define GL_GLEXT_PROTOTYPES 1
@@ -80,7 +81,8 @@ static int g_next = 1;
 static int g_pass = -1;
 static GLint64 g_unit;  // fragments shaded by one draw of the triangle
 static void Expect(GLuint program, GLint64 fragments, const char* entry) {
-    printf("expect %u %d 1 %lld yes %s\n", program, g_pass, (long long)fragments, entry);
+    const long long vertices = 3 * fragments / g_unit;
+    printf("expect %u %d 1 %lld yes %lld %s\n", program, g_pass, (long long)fragments, vertices, entry);
 }
 
 // Uses the next program for one draw and says what it should shade.
@@ -174,7 +176,7 @@ int main(void) {
         glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS);
         glGetQueryObjecti64v(measure, GL_QUERY_RESULT, &g_unit);
         glUseProgram(0);
-        printf("expect %u -1 1 0 no glDrawArrays (inside a query of its own)\n", p);
+        printf("expect %u -1 1 0 no 3 glDrawArrays (inside a query of its own)\n", p);
         if (g_unit < kSide * kSide) {
             fprintf(stderr, "trace_check: one draw shaded %lld fragments, fewer than the target's pixels\n",
                     (long long)g_unit);
@@ -241,7 +243,7 @@ int main(void) {
     glUseProgram(0);
     glDisable(GL_RASTERIZER_DISCARD);
     glBindTransformFeedback(GL_TRANSFORM_FEEDBACK, 0);
-    printf("expect %u -1 1 -1 yes glDrawArrays (transform feedback capture)\n", capture);
+    printf("expect %u -1 1 -1 yes 3 glDrawArrays (transform feedback capture)\n", capture);
     glBindVertexArray(vertexArrays[1]);
     glBindBuffer(GL_ARRAY_BUFFER, buffers[4]);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, 0);
