@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ffgl/ffglex/FFGLScopedBindings.h"
+
 namespace debris {
 
 int LargestPointSide() {
@@ -13,11 +15,9 @@ int LargestPointSide() {
 
 void DrawTiles(ffglex::FFGLShader& program, GLsizei tiles, int pointLimit) {
     if (pointLimit > 0) {
-        const GLboolean wasOn = glIsEnabled(GL_PROGRAM_POINT_SIZE);
-        if (!wasOn) glEnable(GL_PROGRAM_POINT_SIZE);
+        ffglex::ScopedEnable pointSize(GL_PROGRAM_POINT_SIZE);
         program.Set("pointSide", pointLimit);
         glDrawArrays(GL_POINTS, 0, tiles);
-        if (!wasOn) glDisable(GL_PROGRAM_POINT_SIZE);
     }
     program.Set("pointSide", -pointLimit);
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, tiles);

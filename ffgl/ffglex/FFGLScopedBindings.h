@@ -101,24 +101,37 @@ private:
     GLint previous_[4] = {0, 0, 0, 0};
 };
 
+// Switches a capability on and, if it was off, off again on exit.
+class ScopedEnable {
+public:
+    explicit ScopedEnable(GLenum capability) : capability_(capability), wasOn_(glIsEnabled(capability)) {
+        if (!wasOn_) glEnable(capability_);
+    }
+    ~ScopedEnable() {
+        if (!wasOn_) glDisable(capability_);
+    }
+    ScopedEnable(const ScopedEnable&) = delete;
+    ScopedEnable& operator=(const ScopedEnable&) = delete;
+
+private:
+    GLenum capability_;
+    GLboolean wasOn_;
+};
+
 // Limits drawing to a rectangle with the scissor test, and puts the previous test and box
 // back on exit.
 class ScopedScissor {
 public:
-    ScopedScissor(GLint x, GLint y, GLsizei w, GLsizei h) : wasOn_(glIsEnabled(GL_SCISSOR_TEST)) {
+    ScopedScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
         glGetIntegerv(GL_SCISSOR_BOX, previous_);
         glScissor(x, y, w, h);
-        glEnable(GL_SCISSOR_TEST);
     }
-    ~ScopedScissor() {
-        glScissor(previous_[0], previous_[1], previous_[2], previous_[3]);
-        if (!wasOn_) glDisable(GL_SCISSOR_TEST);
-    }
+    ~ScopedScissor() { glScissor(previous_[0], previous_[1], previous_[2], previous_[3]); }
     ScopedScissor(const ScopedScissor&) = delete;
     ScopedScissor& operator=(const ScopedScissor&) = delete;
 
 private:
-    GLboolean wasOn_ = GL_FALSE;
+    ScopedEnable test_{GL_SCISSOR_TEST};
     GLint previous_[4] = {0, 0, 0, 0};
 };
 
