@@ -7,8 +7,8 @@
 
 #include "ffgl/FFGLPlugin.h"
 #include "ffgl/FFGLPluginInfo.h"
+#include "ffgl/GLLoader.h"
 #include "ffgl/ffglex/FFGLProgramCache.h"
-#include "host/GLLoader.h"
 #include "platform/CurrentContext.h"
 
 // Sections: process-wide state (prototype, live instances) · table queries · instance life ·

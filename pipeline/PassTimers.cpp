@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/CurrentContext.h"
+#include "ffgl/ffglex/FFGLContextRegistry.h"
 #include "platform/Environment.h"
 
 namespace {
@@ -20,7 +20,7 @@ const bool g_timingOn = vrk::platform::EnvironmentVariableExists("FX_PASS_TIMES"
 // Query names belong to the context that made them: one set per context, made on its first
 // timed frame and deleted by a GL clean-up in it.
 struct ContextQueries {
-    void* context = nullptr;
+    ffglex::ContextKey context;
     GLuint names[kPasses] = {};
 };
 // Made on first use and never destroyed, like the target pool.
@@ -51,8 +51,11 @@ std::string FormatPassTimesLine(const double m[8]) {
 
 void BeginPassTimer(int pass) {
     if (!g_timingOn || pass < 0 || pass >= kPasses) return;
-    void* context = vrk::platform::CurrentGLContextKey();
+    // Checked once a frame (the timing waits for the GPU anyway): a set made in a context that
+    // has been destroyed names nothing in a new one at its address.
+    const ffglex::ContextKey context = pass == 0 ? ffglex::CheckedContextKey() : ffglex::CurrentContextKey();
     auto& sets = QuerySets();
+    std::erase_if(sets, [&](const ContextQueries& s) { return context.Replaces(s.context); });
     auto set = std::find_if(sets.begin(), sets.end(), [&](const ContextQueries& s) { return s.context == context; });
     if (set == sets.end()) {
         ContextQueries made;
@@ -96,7 +99,7 @@ void ReleasePassTimers() {
     // Between frames no query is running or waiting to be read, so instances still rendering
     // in this context simply make a new set on their next timed frame.
     if (!g_timingOn) return;
-    void* context = vrk::platform::CurrentGLContextKey();
+    const ffglex::ContextKey context = ffglex::CurrentContextKey();
     auto& sets = QuerySets();
     auto set = std::find_if(sets.begin(), sets.end(), [&](const ContextQueries& s) { return s.context == context; });
     if (set == sets.end()) return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/CurrentContext.h"
+#include "ffgl/ffglex/FFGLContextRegistry.h"
 
 namespace pipeline {
 
@@ -15,7 +15,7 @@ std::vector<PooledTarget*>& Pool() {
     return *pool;
 }
 
-bool Matches(const PooledTarget& e, void* context, int width, int height) {
+bool Matches(const PooledTarget& e, const ffglex::ContextKey& context, int width, int height) {
     return e.context == context && e.width == width && e.height == height && e.format == GL_RGBA8 &&
            e.target.IsReady();
 }
@@ -23,9 +23,11 @@ bool Matches(const PooledTarget& e, void* context, int width, int height) {
 }  // namespace
 
 bool AcquirePooled(PooledTarget*& ref, int width, int height) {
-    void* context = vrk::platform::CurrentGLContextKey();
-    if (ref && Matches(*ref, context, width, height)) return true;
+    if (ref && Matches(*ref, ffglex::CurrentContextKey(), width, height)) return true;
     ReleasePooled(ref);
+    // Only here, where a target is shared or made, is the context checked: a target made in a
+    // destroyed context is never shared with a new one at its address.
+    const ffglex::ContextKey context = ffglex::CheckedContextKey();
     for (PooledTarget* e : Pool()) {
         if (Matches(*e, context, width, height)) {
             ++e->references;

@@ -7,12 +7,13 @@
 
 #include <cstddef>
 
+#include "ffgl/ffglex/FFGLContextRegistry.h"
 #include "pipeline/RenderTarget.h"
 
 namespace pipeline {
 
 struct PooledTarget {
-    void* context = nullptr;  // the GL context current when it was made
+    ffglex::ContextKey context;  // the GL context current when it was made
     int width = 0;
     int height = 0;
     GLenum format = GL_RGBA8;

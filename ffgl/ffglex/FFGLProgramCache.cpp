@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ffgl/FFGLLog.h"
-#include "platform/CurrentContext.h"
+#include "ffgl/ffglex/FFGLContextRegistry.h"
 
 #ifndef GL_COMPLETION_STATUS_KHR
 #define GL_COMPLETION_STATUS_KHR 0x91B1
@@ -27,7 +27,7 @@ struct SourceKey {
 };
 
 struct ProgramEntry {
-    void* context = nullptr;
+    ContextKey context;
     SourceKey key;
     std::string sources[3];  // vertex, geometry, fragment; emptied once compiled
     GLuint shaders[3] = {0, 0, 0};
@@ -44,12 +44,9 @@ namespace {
 constexpr GLenum kStages[3] = {GL_VERTEX_SHADER, GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER};
 constexpr std::chrono::milliseconds kCompileAfterLinkWithin{20};
 
-// What the cache knows of one context: its marker buffer and whether its driver compiles in
-// parallel.
+// What the cache knows of one context: whether its driver compiles in parallel.
 struct ContextRecord {
-    void* context = nullptr;
-    GLuint marker = 0;
-    uint64_t nonce[2] = {0, 0};
+    ContextKey context;
     bool parallel = false;
 };
 
@@ -76,13 +73,6 @@ SourceKey KeyOf(const std::string& vertex, const std::string& geometry, const st
     return key;
 }
 
-uint64_t SplitMix(uint64_t& state) {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
 bool HasParallelCompile() {
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
@@ -95,66 +85,40 @@ bool HasParallelCompile() {
     return false;
 }
 
-// The marker's bytes go through the copy-read and copy-write bindings, which are put back.
-void WriteMarker(ContextRecord& record) {
-    static uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    seed ^= reinterpret_cast<uintptr_t>(record.context);
-    record.nonce[0] = SplitMix(seed);
-    record.nonce[1] = SplitMix(seed);
-    GLint previous = 0;
-    glGetIntegerv(GL_COPY_WRITE_BUFFER_BINDING, &previous);
-    glGenBuffers(1, &record.marker);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, record.marker);
-    glBufferData(GL_COPY_WRITE_BUFFER, sizeof(record.nonce), record.nonce, GL_STATIC_DRAW);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, GLuint(previous));
-}
-
-bool MarkerHolds(const ContextRecord& record) {
-    if (!record.marker || !glIsBuffer(record.marker)) return false;
-    GLint previous = 0;
-    glGetIntegerv(GL_COPY_READ_BUFFER_BINDING, &previous);
-    glBindBuffer(GL_COPY_READ_BUFFER, record.marker);
-    GLint size = 0;
-    glGetBufferParameteriv(GL_COPY_READ_BUFFER, GL_BUFFER_SIZE, &size);
-    uint64_t read[2] = {0, 0};
-    if (size == GLint(sizeof(read))) glGetBufferSubData(GL_COPY_READ_BUFFER, 0, sizeof(read), read);
-    glBindBuffer(GL_COPY_READ_BUFFER, GLuint(previous));
-    return size == GLint(sizeof(read)) && read[0] == record.nonce[0] && read[1] == record.nonce[1];
-}
-
-ContextRecord* FindRecord(void* context) {
+ContextRecord* FindRecord(const ContextKey& context) {
     for (ContextRecord& r : g_contexts)
         if (r.context == context) return &r;
     return nullptr;
 }
 
-void ForgetContext(void* context) {
-    g_entries.remove_if([context](const ProgramEntry& e) { return e.context == context; });
-    for (auto it = g_contexts.begin(); it != g_contexts.end(); ++it)
-        if (it->context == context) {
-            g_contexts.erase(it);
-            return;
-        }
+// Entries of a context that another one has replaced at its address: their names belong to
+// nobody here, so they are forgotten, never deleted.
+void ForgetReplaced(const ContextKey& current) {
+    g_entries.remove_if([&](const ProgramEntry& e) { return current.Replaces(e.context); });
+    std::erase_if(g_contexts, [&](const ContextRecord& r) { return current.Replaces(r.context); });
 }
 
-bool InUse(void* context) {
+bool InUse(const ContextKey& context) {
     for (const ProgramEntry& e : g_entries)
         if (e.context == context && e.references > 0) return true;
     return false;
 }
 
-// The record of the current context. While none of its programs is in use, the context may
-// be a new one at a destroyed context's address: its marker tells, and the old names are
-// forgotten, never deleted, since they are not this context's.
-ContextRecord& RecordFor(void* context) {
-    if (ContextRecord* r = FindRecord(context)) {
-        if (InUse(context) || MarkerHolds(*r)) return *r;
-        ForgetContext(context);
-    }
+// The current context's key, checked while none of its programs is in use: it may then be a
+// new context at a destroyed one's address, whose programs must all be built afresh.
+ContextKey CurrentContext() {
+    const ContextKey key = CurrentContextKey();
+    if (!key || InUse(key)) return key;
+    const ContextKey checked = CheckedContextKey();
+    ForgetReplaced(checked);
+    return checked;
+}
+
+ContextRecord& RecordFor(const ContextKey& context) {
+    if (ContextRecord* r = FindRecord(context)) return *r;
     ContextRecord record;
     record.context = context;
     record.parallel = HasParallelCompile();
-    WriteMarker(record);
     g_contexts.push_back(record);
     return g_contexts.back();
 }
@@ -265,7 +229,7 @@ bool Pending(const ProgramEntry& e) {
 }
 
 // Needed programs in the order they were first needed, then the others in request order.
-ProgramEntry* NextInLine(void* context, const ProgramEntry* skip) {
+ProgramEntry* NextInLine(const ContextKey& context, const ProgramEntry* skip) {
     ProgramEntry* best = nullptr;
     auto before = [](const ProgramEntry& a, const ProgramEntry& b) {
         if ((a.needed != 0) != (b.needed != 0)) return a.needed != 0;
@@ -282,7 +246,7 @@ ProgramEntry* NextInLine(void* context, const ProgramEntry* skip) {
 // Finishes an entry now, waiting for the driver where it must.
 GLuint BuildWhole(ProgramEntry& e) {
     const ContextRecord* record = FindRecord(e.context);
-    if (!record || e.context != vrk::platform::CurrentGLContextKey()) return 0;
+    if (!record || e.context != CurrentContextKey()) return 0;
     if (e.state == ProgramState::Queued) CompileStages(e);
     if (e.state == ProgramState::Compiled) {
         ContextRecord blocking = *record;
@@ -296,10 +260,10 @@ GLuint BuildWhole(ProgramEntry& e) {
 }  // namespace
 
 ProgramEntry* RequestProgram(const std::string& vertex, const std::string& geometry, const std::string& fragment) {
-    void* context = vrk::platform::CurrentGLContextKey();
-    if (!context) return nullptr;
     const SourceKey key = KeyOf(vertex, geometry, fragment);
     std::lock_guard lock(g_mutex);
+    const ContextKey context = CurrentContext();
+    if (!context) return nullptr;
     RecordFor(context);
     for (ProgramEntry& e : g_entries) {
         // A failed program stays failed for everyone holding it: built and reported once.
@@ -324,7 +288,7 @@ void ReleaseProgramEntry(ProgramEntry* entry) {
     std::lock_guard lock(g_mutex);
     if (--entry->references > 0 || entry->state == ProgramState::Ready) return;
     // Not built (or failed): nothing worth keeping. Its objects can only go in its context.
-    if (entry->context == vrk::platform::CurrentGLContextKey()) DeleteObjects(*entry);
+    if (entry->context == CurrentContextKey()) DeleteObjects(*entry);
     g_entries.remove_if([entry](const ProgramEntry& e) { return &e == entry; });
 }
 
@@ -349,7 +313,7 @@ void NeedProgram(ProgramEntry* entry) {
 bool CompileProgramNow(ProgramEntry* entry) {
     if (!entry) return false;
     std::lock_guard lock(g_mutex);
-    if (entry->context != vrk::platform::CurrentGLContextKey()) return entry->state != ProgramState::Failed;
+    if (entry->context != CurrentContextKey()) return entry->state != ProgramState::Failed;
     if (entry->state == ProgramState::Queued) CompileStages(*entry);
     if (entry->state == ProgramState::Compiled) CheckStages(*entry);
     return entry->state != ProgramState::Failed;
@@ -362,7 +326,7 @@ GLuint BuildProgramNow(ProgramEntry* entry) {
 }
 
 bool StepProgramBuilds() {
-    void* context = vrk::platform::CurrentGLContextKey();
+    const ContextKey context = CurrentContextKey();
     if (!context) return false;
     std::lock_guard lock(g_mutex);
     const ContextRecord* record = FindRecord(context);
@@ -400,7 +364,7 @@ bool StepProgramBuilds() {
 }
 
 size_t PendingProgramCount() {
-    void* context = vrk::platform::CurrentGLContextKey();
+    const ContextKey context = CurrentContextKey();
     std::lock_guard lock(g_mutex);
     size_t n = 0;
     for (const ProgramEntry& e : g_entries) n += e.context == context && Pending(e);
@@ -416,28 +380,22 @@ GLuint AcquireProgram(const std::string& vertex, const std::string& geometry, co
 }
 
 void ReleaseIdlePrograms() {
-    void* context = vrk::platform::CurrentGLContextKey();
-    if (!context) return;
     std::lock_guard lock(g_mutex);
-    ContextRecord* record = FindRecord(context);
-    if (!record) return;
-    if (!InUse(context) && !MarkerHolds(*record)) {
-        ForgetContext(context);
-        return;
-    }
-    g_entries.remove_if([context](ProgramEntry& e) {
+    const ContextKey context = CurrentContext();
+    if (!context || !FindRecord(context)) return;
+    g_entries.remove_if([&](ProgramEntry& e) {
         if (e.context != context || e.references > 0) return false;
         DeleteObjects(e);
         return true;
     });
     if (!InUse(context)) {
-        glDeleteBuffers(1, &record->marker);
-        ForgetContext(context);
+        std::erase_if(g_contexts, [&](const ContextRecord& r) { return r.context == context; });
+        ForgetCurrentContext();
     }
 }
 
 size_t CachedProgramCount() {
-    void* context = vrk::platform::CurrentGLContextKey();
+    const ContextKey context = CurrentContextKey();
     std::lock_guard lock(g_mutex);
     size_t n = 0;
     for (const ProgramEntry& e : g_entries) n += e.context == context;

@@ -9,8 +9,9 @@
 // Built programs outlive their last user: a host that makes an instance per clip would
 // otherwise rebuild everything each time. They are deleted by ReleaseIdlePrograms (the host's
 // deinitialise, with the context current). A context the host destroyed without that leaves
-// its entries behind; a new context that reuses its address is recognised by a marker buffer
-// whose contents only the old context holds, and is never handed the old names.
+// its entries behind; a new context that reuses its address gets a key of its own from the
+// context registry (checked whenever none of the context's programs is in use), and is never
+// handed the old names.
 #pragma once
 
 #include <GL/glew.h>

@@ -10,9 +10,9 @@
 #include "ffgl/FFGLPlugin.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
+#include "ffgl/ffglqs/FrameClock.h"
 #include "ffgl/ffglqs/Param.h"
 #include "ffgl/ffglqs/UniformCode.h"
-#include "host/FrameClock.h"
 
 namespace ffglqs {
 

@@ -13,8 +13,9 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "glsl/effect_vertex.h"
+#include "ffgl/ffglex/FFGLContextRegistry.h"
 #include "headless/GLContext.h"
-#include "platform/CurrentContext.h"
+#include "pipeline/TargetPool.h"
 #include "tests/gl/GLTestSupport.h"
 
 using namespace vrk::test;
@@ -128,41 +129,45 @@ TEST(ProgramCache, AFailedBuildIsReportedOnceAndNotRetriedWhileHeld) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-// A host may destroy a context while programs are kept for it, and a new context may get the
-// same address. The new context holds other programs under the same names: the cache must
-// queue a new build, never hand back the old name.
-TEST(ProgramCache, ANewContextAtADestroyedContextsAddressGetsNewPrograms) {
+// A host may destroy a context while programs and pooled targets are kept for it, and a new
+// context may get the same address. The new context holds other objects under the same names:
+// the cache must queue a new build and the pool make a new target, never hand back an old name.
+TEST(ContextRegistry, ANewContextAtADestroyedContextsAddressGetsNewProgramsAndTargets) {
     VRK_REQUIRE_GL();
     const std::string fragment = std::string(kFragment) + "// kept past its context\n";
     std::string error;
     auto old = vrk::headless::GLContext::Create(&error);
     ASSERT_TRUE(old) << error;
-    const void* oldKey = vrk::platform::CurrentGLContextKey();
     ffglex::FFGLShader kept;
     ASSERT_TRUE(kept.Compile(kVertex, fragment));
     const GLuint oldName = kept.GetGLID();
     kept.FreeGLResources();
-    // Destroyed without the host's deinitialise; not current, so its memory is free at once.
-    old->ReleaseCurrent();
-    old.reset();
-    std::unique_ptr<vrk::headless::GLContext> reused;
-    for (int attempt = 0; attempt < 64 && !reused; ++attempt) {
-        auto next = vrk::headless::GLContext::Create(&error);
-        ASSERT_TRUE(next) << error;
-        if (vrk::platform::CurrentGLContextKey() == oldKey) {
-            reused = std::move(next);
-        } else {
-            next->ReleaseCurrent();
-        }
-    }
-    if (!reused) {
-        TestContext();
-        GTEST_SKIP() << "the driver gave no new context the destroyed one's address";
-    }
-    // The new context's own programs, so the old name is a live program here too.
-    std::vector<GLuint> hostPrograms;
+    // An instance the host never deinstantiated still holds its pooled target (left to leak:
+    // releasing it would delete a name that belongs to the new context). Its GL objects go
+    // with the context; deleting them first lets the driver give the address out again sooner.
+    pipeline::PooledTarget* zombie = nullptr;
+    ASSERT_TRUE(pipeline::AcquirePooled(zombie, 32, 16));
+    const GLuint oldTarget = zombie->target.GetGLID(), oldTexture = zombie->target.GetTextureID();
+    glDeleteFramebuffers(1, &oldTarget);
+    glDeleteTextures(1, &oldTexture);
+    auto reused = ContextAtDestroyedAddress(std::move(old));
+    if (!reused) GTEST_SKIP() << "the driver gave no new context the destroyed one's address";
+    // The new context's own objects, so the old names are live objects here too.
+    std::vector<GLuint> hostPrograms, hostFramebuffers;
     while (hostPrograms.empty() || hostPrograms.back() < oldName) hostPrograms.push_back(glCreateProgram());
+    while (hostFramebuffers.empty() || hostFramebuffers.back() < oldTarget) {
+        hostFramebuffers.emplace_back();
+        glGenFramebuffers(1, &hostFramebuffers.back());
+        glBindFramebuffer(GL_FRAMEBUFFER, hostFramebuffers.back());  // a name is an object once bound
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ASSERT_TRUE(glIsProgram(oldName));
+    // The pool is asked first: it checks the context itself.
+    pipeline::PooledTarget* fresh = nullptr;
+    ASSERT_TRUE(pipeline::AcquirePooled(fresh, 32, 16));
+    EXPECT_NE(fresh, zombie) << "the old context's target was shared";
+    EXPECT_EQ(std::count(hostFramebuffers.begin(), hostFramebuffers.end(), fresh->target.GetGLID()), 0);
+    pipeline::ReleasePooled(fresh);
     ffglex::FFGLShader again;
     ASSERT_TRUE(again.Request(kVertex, fragment));
     EXPECT_TRUE(again.Pending()) << "the old context's program was handed out";
@@ -175,6 +180,10 @@ TEST(ProgramCache, ANewContextAtADestroyedContextsAddressGetsNewPrograms) {
     for (GLuint p : hostPrograms) {
         EXPECT_TRUE(glIsProgram(p)) << "the cache deleted a program of the new context's own";
         glDeleteProgram(p);
+    }
+    for (GLuint f : hostFramebuffers) {
+        EXPECT_TRUE(glIsFramebuffer(f)) << "the pool deleted a framebuffer of the new context's own";
+        glDeleteFramebuffers(1, &f);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     reused.reset();

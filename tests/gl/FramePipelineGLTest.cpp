@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ffgl/ffglex/FFGLContextRegistry.h"
+#include "ffgl/ffglqs/FrameClock.h"
 #include "headless/PremultipliedAudit.h"
-#include "host/FrameClock.h"
 #include "pipeline/TargetPool.h"
-#include "platform/CurrentContext.h"
 #include "tests/gl/GLTestSupport.h"
 #include "tests/gl/PipelineHarness.h"
 #include "tests/gl/ProgramBuilds.h"
@@ -56,7 +56,7 @@ protected:
         int n = 0;
         for (size_t i = 0; i < pipeline::PoolEntryCount(); ++i) {
             const pipeline::PooledTarget* e = pipeline::PoolEntry(i);
-            if (e->context == vrk::platform::CurrentGLContextKey() && e->width == w && e->height == h) ++n;
+            if (e->context == ffglex::CurrentContextKey() && e->width == w && e->height == h) ++n;
         }
         return n;
     }

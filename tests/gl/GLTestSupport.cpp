@@ -1,5 +1,7 @@
 #include "tests/gl/GLTestSupport.h"
 
+#include "platform/CurrentContext.h"
+
 namespace vrk::test {
 
 headless::GLContext* TestContext(std::string* whyNot) {
@@ -8,6 +10,22 @@ headless::GLContext* TestContext(std::string* whyNot) {
     if (!context && whyNot) *whyNot = "no OpenGL context: " + error;
     if (context) context->MakeCurrent();
     return context.get();
+}
+
+std::unique_ptr<headless::GLContext> ContextAtDestroyedAddress(std::unique_ptr<headless::GLContext> old) {
+    const void* address = platform::CurrentGLContextKey();
+    // Not current any more, so its memory is free at once.
+    old->ReleaseCurrent();
+    old.reset();
+    std::string error;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        auto next = headless::GLContext::Create(&error);
+        if (!next) break;
+        if (platform::CurrentGLContextKey() == address) return next;
+        next->ReleaseCurrent();
+    }
+    TestContext();
+    return nullptr;
 }
 
 std::unique_ptr<PluginSession> PluginSession::Open(const char* plugin, const headless::HostSettings& settings) {

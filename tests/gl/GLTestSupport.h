@@ -16,6 +16,11 @@ namespace vrk::test {
 // The process's context, made current; null (with the reason) when this machine has none.
 headless::GLContext* TestContext(std::string* whyNot = nullptr);
 
+// Destroys `old` (current, as a host may without deinitialising its plugins) and makes new
+// contexts until one gets its address, as drivers often give it again. Null, with the test
+// context current again, when none of 64 does.
+std::unique_ptr<headless::GLContext> ContextAtDestroyedAddress(std::unique_ptr<headless::GLContext> old);
+
 inline std::string PluginPath(const char* name) {
 #if defined(_WIN32)
     return std::string(VRK_PLUGIN_DIR) + "/" + name + ".dll";

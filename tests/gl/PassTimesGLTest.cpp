@@ -135,4 +135,33 @@ TEST(PassTimesOn, ContextsThatShareNothingEachTimeTheirOwnFrames) {
     testing::internal::GetCapturedStderr();
 }
 
+TEST(PassTimesOn, ANewContextAtADestroyedContextsAddressTimesWithItsOwnQueries) {
+    VRK_REQUIRE_GL();
+    std::string error;
+    auto old = vrk::headless::GLContext::Create(&error);
+    ASSERT_TRUE(old) << error;
+    testing::internal::CaptureStderr();
+    // A set of query names made in the old context, never released; a frame without draws,
+    // so that nothing else of the old context outlives it.
+    for (int pass = kPassStab; pass <= kPassDebris; ++pass) BeginPassTimer(pass);
+    EndFrameTimers();
+    auto reused = vrk::test::ContextAtDestroyedAddress(std::move(old));
+    if (!reused) {
+        testing::internal::GetCapturedStderr();
+        GTEST_SKIP() << "the driver gave no new context the destroyed one's address";
+    }
+    const vrk::headless::GLObjectCensus before = vrk::headless::GLObjectCensus::Take();
+    {
+        Target target;
+        for (int frame = 0; frame < 3; ++frame) TimedFrame();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "the destroyed context's query names were used";
+    }
+    EXPECT_NE(vrk::headless::GLObjectCensus::Take().queries, before.queries) << "no queries of its own";
+    ReleasePassTimers();
+    EXPECT_EQ(vrk::headless::GLObjectCensus::Take().queries, before.queries);
+    reused.reset();
+    vrk::test::TestContext();
+    testing::internal::GetCapturedStderr();
+}
+
 }  // namespace

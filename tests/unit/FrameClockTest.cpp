@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/FrameClock.h"
+#include "ffgl/ffglqs/FrameClock.h"
 
 namespace {
 int64_t g_now = 0;

@@ -1,4 +1,4 @@
-#include "host/GLLoader.h"
+#include "ffgl/GLLoader.h"
 
 #include <GL/glew.h>
 
