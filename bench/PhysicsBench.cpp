@@ -19,6 +19,7 @@
 #include "pipeline/FrameMath.h"
 #include "pipeline/MaskField.h"
 #include "pipeline/Physics.h"
+#include "tests/gl/ProgramBuilds.h"
 #include "tests/gl/reference_passes/ReferencePhysics.h"
 
 namespace {
@@ -30,8 +31,8 @@ struct PhysicsSetup {
     vrk::headless::InputTexture input;
     ffglex::FFGLScreenQuad quad;
     pipeline::FieldTargets fields;
-    pipeline::MaskFieldPasses mask;
-    pipeline::PhysicsPasses physics;
+    pipeline::MaskFieldPass mask;
+    pipeline::PhysicsPass physics;
     vrk::test::ReferencePhysics reference;
     pipeline::RenderTarget refSpring, refPhys;
     static constexpr float kDt = 1.0f / 60.0f;
@@ -43,8 +44,9 @@ struct PhysicsSetup {
             return false;
         }
         const pipeline::Size field = pipeline::FieldSize(uint32_t(w), uint32_t(h));
-        if (!quad.Initialise() || !mask.BuildMask() || !mask.BuildBlur() || !mask.BuildSmoothing() ||
-            !physics.BuildPhysics() || !reference.Build() ||
+        const bool queued = mask.QueuePrograms({}) && physics.QueuePrograms({});
+        vrk::test::SettleProgramBuilds();
+        if (!quad.Initialise() || !queued || !reference.Build() ||
             fields.Ensure(field.width, field.height, false, false) == pipeline::FieldTargets::Result::Failed ||
             !pipeline::Remake(refSpring, field.width, field.height, GL_RGBA16F) ||
             !pipeline::Remake(refPhys, field.width, field.height, GL_RGBA16F)) {
@@ -56,15 +58,15 @@ struct PhysicsSetup {
         const FFGLTextureStruct in = input.Description();
         for (uint64_t frame = 26; frame <= 30; ++frame) {
             input.Upload(clip.Frame(frame).data());
-            mask.Run(quad, fields,
+            mask.Draw(quad, fields,
                      {in.Handle, float(in.Width) / float(in.HardwareWidth), float(in.Height) / float(in.HardwareHeight),
                       0.0f, 0.12f, 0.28f});
-            physics.Run(quad, fields, kDt, 1.0f);
+            physics.Draw(quad, fields, kDt, 1.0f);
         }
         glFinish();
         return true;
     }
-    void RunNew() { physics.Run(quad, fields, kDt, 1.0f); }
+    void RunNew() { physics.Draw(quad, fields, kDt, 1.0f); }
     void RunReference() {
         reference.Run(quad,
                       {fields.smooth.Latest().GetTextureID(), fields.phys.Latest().GetTextureID(),

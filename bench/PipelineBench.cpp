@@ -24,6 +24,7 @@
 #include "pipeline/MotionField.h"
 #include "pipeline/Physics.h"
 #include "pipeline/Stabilisation.h"
+#include "tests/gl/ProgramBuilds.h"
 
 namespace {
 
@@ -121,13 +122,17 @@ void BM_PassGroup(benchmark::State& state, Group group) {
     if (!host.Create(state, w, h)) return;
     ffglex::FFGLScreenQuad quad;
     pipeline::FieldTargets fields;
-    pipeline::MaskFieldPasses mask;
+    pipeline::MaskFieldPass mask;
     pipeline::MotionFieldPass motion;
-    pipeline::PhysicsPasses physics;
-    pipeline::StabilisationStage stab;
+    pipeline::PhysicsPass physics;
+    pipeline::StabilisationPass stab;
     const pipeline::Size field = pipeline::FieldSize(uint32_t(w), uint32_t(h));
-    if (!quad.Initialise() || !mask.BuildMask() || !mask.BuildBlur() || !mask.BuildSmoothing() || !motion.Build() ||
-        !physics.BuildPhysics() || !stab.Build() ||
+    pipeline::FrameSwitches switches;
+    switches.motionAnalysis = true;
+    const bool queued = mask.QueuePrograms(switches) && motion.QueuePrograms(switches) &&
+                        physics.QueuePrograms(switches) && stab.QueuePrograms(switches);
+    vrk::test::SettleProgramBuilds();
+    if (!quad.Initialise() || !queued ||
         fields.Ensure(field.width, field.height, true, true) == pipeline::FieldTargets::Result::Failed)
         return state.SkipWithError("pass set-up failed");
     const FFGLTextureStruct in = host.input.Description();
@@ -140,12 +145,12 @@ void BM_PassGroup(benchmark::State& state, Group group) {
                 s.width = int(in.HardwareWidth);
                 s.height = int(in.HardwareHeight);
                 s.amin = 0.28f;
-                stab.Run(quad, s);
+                stab.Draw(quad, s);
                 break;
             }
-            case Group::Mask: mask.Run(quad, fields, {in.Handle, mu, mv, 0.0f, 0.12f, 0.28f}); break;
-            case Group::Motion: motion.Run(quad, fields, {in.Handle, mu, mv, 0.6f, 0.92f}); break;
-            case Group::Physics: physics.Run(quad, fields, 1.0f / 60.0f, 1.0f); break;
+            case Group::Mask: mask.Draw(quad, fields, {in.Handle, mu, mv, 0.0f, 0.12f, 0.28f}); break;
+            case Group::Motion: motion.Draw(quad, fields, {in.Handle, mu, mv, 0.6f, 0.92f}); break;
+            case Group::Physics: physics.Draw(quad, fields, 1.0f / 60.0f, 1.0f); break;
         }
         glFinish();
     }

@@ -1,42 +1,66 @@
 #include "blob/BlobFX.h"
 
+#include <algorithm>
+#include <string>
+
+#include "pipeline/FrameParameters.h"
+
+namespace {
+
+// The layer's parameters, which the effect declares first: the defaults they are declared
+// with, and what the layer reads for an effect that has none of them, or a value that is no
+// number.
+constexpr const char* kBlobSourceLabels[] = {"Motion", "Bright", "Person"};
+constexpr pipeline::FrameParam kBlobSource{"Blob_Source", 2.0f, 0.0f, 0.0f, 1.0f, kBlobSourceLabels};
+constexpr pipeline::FrameParam kThreshold{"Threshold", 0.5f, 0.5f, 0.02f, 0.98f};
+constexpr pipeline::FrameParam kMaxBlobs{"Max_Blobs", 1.0f, 8.0f, 1.0f, 16.0f};
+constexpr pipeline::FrameParam kBlobSmooth{"Blob_Smooth", 0.7f, 0.5f};
+
+// Read once per frame.
+struct BlobParameters {
+    int source = 0;  // 0 motion history, 1 brightness, 2 person mask
+    float threshold = kThreshold.fallback;
+    float maxBlobs = kMaxBlobs.fallback;
+    float smooth = kBlobSmooth.fallback;
+
+    static BlobParameters Read(const ffglqs::Plugin& plugin) {
+        const auto read = [&](const pipeline::FrameParam& p) { return pipeline::ParamValueOr(plugin, p.name, p.fallback); };
+        BlobParameters b;
+        // An option value is its index as a float; anything but "Bright" and "Person" reads motion.
+        const float rounded = read(kBlobSource) + 0.5f;
+        b.source = rounded >= 1.0f && rounded < 2.0f ? 1 : (rounded >= 2.0f && rounded < 3.0f ? 2 : 0);
+        // "Person" over a full frame reads motion.
+        if (b.source == 2 && read(pipeline::kScope) < 0.5f) b.source = 0;
+        b.threshold = read(kThreshold);
+        b.maxBlobs = read(kMaxBlobs);
+        b.smooth = read(kBlobSmooth);
+        return b;
+    }
+};
+
+}  // namespace
+
 void BlobFX::DeclareBlobParameters() {
-    AddParam(ffglqs::ParamOption::Create("Blob_Source", {"Motion", "Bright", "Person"}, 2));
-    AddParam(ffglqs::ParamRange::Create("Threshold", 0.5f, {0.02f, 0.98f}));
-    AddParam(ffglqs::ParamRange::Create("Max_Blobs", 1.0f, {1.0f, 16.0f}));
-    AddParam(ffglqs::ParamRange::Create("Blob_Smooth", 0.7f, {0.0f, 1.0f}));
-}
-
-int BlobFX::BlobSource() const {
-    // An option value is its index as a float; anything but "Bright" and "Person" reads motion.
-    const float rounded = ParamValue("Blob_Source", 0.0f) + 0.5f;
-    int source = rounded >= 1.0f && rounded < 2.0f ? 1 : (rounded >= 2.0f && rounded < 3.0f ? 2 : 0);
-    if (source == 2 && ParamValue("Scope", 1.0f) < 0.5f) source = 0;
-    return source;
-}
-
-void BlobFX::RunDetection(int width, int height, int channel) {
-    detector_.Detect(pixels_.data(), width, height, channel, ParamValue("Threshold", 0.5f), ParamValue("Max_Blobs", 8.0f),
-                     detections_);
+    AddParam(ffglqs::ParamOption::Create(std::string(kBlobSource.name),
+                                         {kBlobSourceLabels[0], kBlobSourceLabels[1], kBlobSourceLabels[2]},
+                                         size_t(kBlobSource.declared)));
+    for (const pipeline::FrameParam* p : {&kThreshold, &kMaxBlobs, &kBlobSmooth})
+        AddParam(ffglqs::ParamRange::Create(std::string(p->name), p->declared, {p->min, p->max}));
 }
 
 void BlobFX::OnFieldsReady() {
     const int w = FieldWidth(), h = FieldHeight();
     if (w <= 0 || h <= 0) return;
-    const int source = BlobSource();
-
-    GLint previousPack = 0;
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousPack);
+    const BlobParameters params = BlobParameters::Read(*this);
     int width = 0, height = 0, channel = 0;
     // A finished copy gives new detections; otherwise the tracker keeps matching the last ones.
     if (readback_.Collect(pixels_, width, height, channel) == BlobReadback::Result::Ready)
-        RunDetection(width, height, channel);
-    tracker_.Update(detections_, ParamValue("Blob_Smooth", 0.5f));
+        detector_.Detect(pixels_.data(), width, height, channel, params.threshold, params.maxBlobs, detections_);
+    tracker_.Update(detections_, params.smooth);
     if (!readback_.IsPending()) {
-        const GLuint field = source == 0 ? MotionFieldFramebuffer() : MaskFieldFramebuffer();
-        readback_.Start(field, w, h, source == 1 ? 3 : 0);
+        const GLuint field = params.source == 0 ? MotionFieldFramebuffer() : MaskFieldFramebuffer();
+        readback_.Start(field, w, h, params.source == 1 ? 3 : 0);
     }
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(previousPack));
 }
 
 void BlobFX::OnMainUniforms(ffglex::FFGLShader& program) {

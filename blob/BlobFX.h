@@ -28,10 +28,6 @@ protected:
     void DeclareBlobParameters();
 
 private:
-    // 0 motion history, 1 brightness, 2 person mask ("Person" over a full frame reads motion).
-    int BlobSource() const;
-    void RunDetection(int width, int height, int channel);
-
     std::vector<float> pixels_;
     std::vector<BlobDetection> detections_;
     BlobDetector detector_;

@@ -13,7 +13,7 @@ BlobReadback::Result BlobReadback::Collect(std::vector<float>& pixels, int& widt
     if (status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED) return Result::Lost;
 
     const size_t floats = size_t(pendingWidth_) * size_t(pendingHeight_) * 4;
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_);
+    ffglex::ScopedBufferBinding pack(GL_PIXEL_PACK_BUFFER, buffer_);
     const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(floats * sizeof(float)), GL_MAP_READ_BIT);
     if (!mapped) return Result::Lost;
     pixels.resize(floats);  // allocates only when the field size changes
@@ -28,7 +28,7 @@ BlobReadback::Result BlobReadback::Collect(std::vector<float>& pixels, int& widt
 void BlobReadback::Start(GLuint framebuffer, int width, int height, int channel) {
     if (fence_ || !framebuffer || width <= 0 || height <= 0) return;
     if (!buffer_) glGenBuffers(1, &buffer_);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_);
+    ffglex::ScopedBufferBinding pack(GL_PIXEL_PACK_BUFFER, buffer_);
     const int64_t bytes = int64_t(width) * int64_t(height) * 16;
     if (bytes != bufferSize_) {
         glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_READ);

@@ -22,14 +22,13 @@ public:
     BlobReadback& operator=(const BlobReadback&) = delete;
 
     // Picks up the copy in flight if the GPU is done with it: pixels get width * height * 4
-    // floats, bottom row first. Leaves GL_PIXEL_PACK_BUFFER bound to the readback buffer when
-    // it mapped it; the caller restores the binding.
+    // floats, bottom row first.
     Result Collect(std::vector<float>& pixels, int& width, int& height, int& channel);
     bool IsPending() const { return fence_ != nullptr; }
 
     // Starts a copy of the framebuffer's colour (width x height, four floats a texel) and
-    // places the fence. Puts back the framebuffer bindings and the pack alignment; leaves the
-    // readback buffer bound to GL_PIXEL_PACK_BUFFER for the caller to restore.
+    // places the fence. Puts back the framebuffer and pack-buffer bindings and the pack
+    // alignment.
     void Start(GLuint framebuffer, int width, int height, int channel);
 
     // Deletes the fence and the buffer.

@@ -1,6 +1,7 @@
 #include "debris/DebrisLayer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -17,17 +18,14 @@
 
 using namespace debris;
 using pipeline::BindUnit;
-using pipeline::BuildMode;
 using pipeline::RenderTarget;
 using pipeline::TargetScope;
 using pipeline::UnbindUnits;
 
 namespace {
 
-constexpr char kBrokenFragment[] = "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = missing; }\n";
-
-// Units of the debris passes; all emptied after each pass.
-enum : GLuint { kFx = 0, kS0 = 1, kS1 = 2, kS2 = 3, kS3 = 4, kPhys = 5, kField = 6, kMotion = 7, kAtlas = 5, kMasks = 6 };
+// The units of the debris programs' samplers, one each; all emptied after each pass.
+enum : GLuint { kFx = 0, kS0 = 1, kS1 = 2, kS2 = 3, kS3 = 4, kPhys = 5, kField = 6, kMotion = 7, kAtlas = 8, kMasks = 9 };
 
 int ClampRow(int row) { return std::clamp(row, 0, kMaterialCount - 1); }
 
@@ -37,8 +35,8 @@ void SetTileSize(ffglex::FFGLShader& program, const RenderTarget& fx) {
 }
 
 // The debris draws: their fragment stage with the tile quads' vertex stage (debris_tile_vertex).
-bool BuildTileProgram(ffglex::FFGLShader& program, const char* fragment, BuildMode mode) {
-    return pipeline::BuildProgram(program, vrk::glsl::debris_tile_vertex, fragment, mode);
+bool QueueTileProgram(ffglex::FFGLShader& program, const char* fragment) {
+    return pipeline::QueueProgram(program, vrk::glsl::debris_tile_vertex, fragment);
 }
 
 // An ivec2 uniform of the current program, which FFGLShader has no setter for.
@@ -59,19 +57,33 @@ void SetTileQuads(ffglex::FFGLShader& program, const RenderTarget& fx, const Deb
 
 }  // namespace
 
-bool DebrisLayer::BuildPrograms(BuildMode mode) {
-    const char* simText = faults_.brokenPrograms ? kBrokenFragment : vrk::glsl::debris_sim;
-    if (pipeline::BuildQuadProgram(sim_, simText, mode) && pipeline::BuildQuadProgram(atlas_, vrk::glsl::debris_atlas, mode) &&
-        pipeline::BuildQuadProgram(bin_, vrk::glsl::debris_bin, mode) &&
-        BuildTileProgram(drawEmpty_, vrk::glsl::debris_draw_empty, mode) && BuildDraws(mode))
+std::string DebrisLayer::SimulationText() const { return vrk::glsl::debris_sim; }
+
+std::string DebrisLayer::DrawText(int row) const { return MaterialVariant(vrk::glsl::debris_draw, MaterialAt(row)); }
+
+bool DebrisLayer::MakeStateTexture(RenderTarget& texture, int, int width, int height, GLenum format) {
+    return texture.Initialise(width, height, format);
+}
+
+bool DebrisLayer::MakeTileMasks(RenderTarget& masks, int width, int height) {
+    return pipeline::Remake(masks, width, height, GL_RGBA32UI);
+}
+
+bool DebrisLayer::QueuePrograms(const pipeline::FrameSwitches&) {
+    QueuePrograms();
+    return true;
+}
+
+bool DebrisLayer::QueuePrograms() {
+    if (failed_ || sim_.Requested()) return !failed_;
+    const std::string sim = SimulationText();
+    if (pipeline::QueueQuadProgram(sim_, sim.c_str()) && pipeline::QueueQuadProgram(atlas_, vrk::glsl::debris_atlas) &&
+        pipeline::QueueQuadProgram(bin_, vrk::glsl::debris_bin) &&
+        QueueTileProgram(drawEmpty_, vrk::glsl::debris_draw_empty) && BuildDraws())
         return true;
     ReleasePrograms();
     failed_ = true;
     return false;
-}
-
-void DebrisLayer::QueuePrograms() {
-    if (!failed_ && !sim_.Requested()) BuildPrograms(BuildMode::Queued);
 }
 
 bool DebrisLayer::RowSettled(int row) {
@@ -94,18 +106,17 @@ bool DebrisLayer::RowBuilt(int row) const {
            draws_[drawOf_[ClampRow(row)]].IsReady();
 }
 
-bool DebrisLayer::BuildDraws(BuildMode mode) {
+bool DebrisLayer::BuildDraws() {
     std::string texts[kMaterialCount];
     for (int row = 0; row < kMaterialCount; ++row) {
-        texts[row] = row == faults_.brokenDrawRow ? std::string(kBrokenFragment)
-                                                  : MaterialVariant(vrk::glsl::debris_draw, MaterialAt(row));
+        texts[row] = DrawText(row);
         drawOf_[row] = row;
         for (int earlier = 0; earlier < row; ++earlier)
             if (texts[earlier] == texts[row]) {
                 drawOf_[row] = earlier;
                 break;
             }
-        if (drawOf_[row] == row && !BuildTileProgram(draws_[row], texts[row].c_str(), mode)) return false;
+        if (drawOf_[row] == row && !QueueTileProgram(draws_[row], texts[row].c_str())) return false;
     }
     return true;
 }
@@ -139,24 +150,16 @@ bool DebrisLayer::MakeState() {
     for (auto& set : sets_) {
         for (int k = 0; k <= kStateTextures; ++k, ++index) {
             const bool atlas = k == kStateTextures;
-            const bool ok = index != faults_.failTexture &&
-                            (atlas ? set[k].Initialise(kAtlasWidth, kAtlasHeight, GL_RGBA8)
-                                   : set[k].Initialise(kPieces, 1, GL_RGBA32F));
+            const bool ok = atlas ? MakeStateTexture(set[k], index, kAtlasWidth, kAtlasHeight, GL_RGBA8)
+                                  : MakeStateTexture(set[k], index, kPieces, 1, GL_RGBA32F);
             if (!ok) {
                 ReleaseState();
                 return false;
             }
         }
     }
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    for (auto& set : sets_) {
-        for (RenderTarget& t : set) {
-            TargetScope scope(t);
-            pipeline::ClearTarget(t);
-        }
-    }
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    for (auto& set : sets_)
+        for (RenderTarget& t : set) pipeline::ClearTarget(t);
     // The tile quads need no vertex data: the vertex stage makes them from its instance and
     // vertex index. GL's core profile still draws only with a vertex array bound.
     glGenVertexArrays(1, &tileQuads_);
@@ -176,14 +179,6 @@ void DebrisLayer::ReleaseState() {
     pointSide_ = 0;
 }
 
-bool DebrisLayer::EnsureDebris(int renderWidth, int renderHeight) {
-    if (renderWidth <= 0 || renderHeight <= 0) return false;
-    if (!ProgramsBuilt()) {
-        if (failed_ || !BuildPrograms(BuildMode::Now)) return false;
-    }
-    return EnsureTargets(renderWidth, renderHeight);
-}
-
 bool DebrisLayer::EnsureDebris(int renderWidth, int renderHeight, int row) {
     if (renderWidth <= 0 || renderHeight <= 0 || !RowSettled(row)) return false;
     return EnsureTargets(renderWidth, renderHeight);
@@ -195,8 +190,7 @@ bool DebrisLayer::EnsureTargets(int renderWidth, int renderHeight) {
     if (state && masks_.IsReady() && width_ == renderWidth && height_ == renderHeight) return true;
     if (!state && !MakeState()) return false;
     // The masks are written whole by every draw: made, never cleared.
-    if (faults_.failTexture == DebrisFaults::kMaskFault ||
-        !pipeline::Remake(masks_, TileCount(renderWidth), TileCount(renderHeight), GL_RGBA32UI)) {
+    if (!MakeTileMasks(masks_, TileCount(renderWidth), TileCount(renderHeight))) {
         masks_.Release();
         return false;
     }
@@ -212,6 +206,28 @@ void DebrisLayer::Release() {
     masks_.Release();
     width_ = height_ = 0;
     failed_ = false;
+}
+
+const RenderTarget* DebrisLayer::Claim(pipeline::FrameContext& frame) {
+    if (!frame.debrisWanted) return nullptr;
+    return EnsureDebris(frame.render.width, frame.render.height, *frame.debrisRow) ? Target() : nullptr;
+}
+
+void DebrisLayer::Run(pipeline::FrameContext& frame) {
+    if (frame.where != pipeline::MainTarget::Debris) return;
+    const pipeline::FieldTargets& fields = *frame.fields;
+    DebrisInputs in;
+    in.fieldTex = fields.smooth.Latest().GetTextureID();
+    in.motionTex = frame.switches.motionAnalysis ? fields.motion.Latest().GetTextureID() : 0;
+    in.physTex = fields.phys.Latest().GetTextureID();
+    in.dt = frame.dt;
+    in.amount = frame.params.debris;
+    in.collide = frame.params.collide;
+    in.ground = frame.params.ground;
+    in.inertia = frame.params.inertia;
+    in.row = *frame.debrisRow;
+    std::copy(std::begin(frame.host.viewport), std::end(frame.host.viewport), in.viewport);
+    Render(*frame.quad, in);
 }
 
 void DebrisLayer::Render(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in) {
@@ -236,7 +252,7 @@ void DebrisLayer::Draw(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& i
     const float aspect = fx.GetHeight() < 1 ? 1.7778f : float(fx.GetWidth()) / float(fx.GetHeight());
     const Material& mat = MaterialAt(in.row);
     Bin(quad, in, aspect, mat);
-    glViewport(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
+    ffglex::ScopedViewport host(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
     DrawPieces(in, aspect, mat);
 }
 

@@ -11,16 +11,20 @@
 // mask names a piece, and a plain program the tiles that no piece touches.
 // A program that fails to build keeps the layer off until Release; textures that cannot be
 // made only skip the layer for that frame.
+//
+// In the frame it is the stage after the main pass that takes the main pass's picture when
+// debris is on (and draws instead of the blit); its programs join the frame once built.
 #pragma once
 
 #include <GL/glew.h>
 
 #include <cstdint>
+#include <string>
 
 #include "debris/Materials.h"
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
-#include "pipeline/PassSupport.h"
+#include "pipeline/Pass.h"
 #include "pipeline/TargetPool.h"
 
 namespace debris {
@@ -44,33 +48,33 @@ struct DebrisInputs {
     float ground = 1.0f;   // `Ground`
     float inertia = 1.0f;  // `Inertia`
     int row = kSparks;     // material row 0..9
-    GLint viewport[4] = {0, 0, 0, 0};  // the host's, restored after the offscreen stages
-};
-
-// Faults a test can inject to exercise the failure paths.
-struct DebrisFaults {
-    bool brokenPrograms = false;  // the simulation program gets a text that cannot compile
-    int failTexture = -1;         // the texture of this creation index is refused: 0..9 the
-                                  // state, kMaskFault the tile masks
-    int brokenDrawRow = -1;       // the piece draw of this material row cannot compile
-    static constexpr int kMaskFault = 10;
+    GLint viewport[4] = {0, 0, 0, 0};  // the host's: the draw composites over it
 };
 
 }  // namespace debris
 
-class DebrisLayer {
+class DebrisLayer : public pipeline::Pass, public pipeline::MainOutput {
 public:
-    // Whether the debris path can run this frame at the render size: makes the state on first
-    // need and takes the debris target from the shared pool. This form builds the programs
-    // at once (tools, tests); the frame's form below never waits for them.
-    bool EnsureDebris(int renderWidth, int renderHeight);
-    // The same for a frame drawing material `row`: false until the programs that row draws
-    // with are built by the program cache's steps (queued on first need, or earlier by
-    // QueuePrograms), so a VJ who turns debris on sees the layer join a few frames later
-    // instead of one frame that stalls the output.
+    ~DebrisLayer() override = default;
+
+    // Queues every program of the layer, all materials' draws included. A layer whose programs
+    // do not build is only off: it never fails the instantiation.
+    bool QueuePrograms(const pipeline::FrameSwitches& switches) override;
+    bool QueuePrograms();
+    // The layer joins the frame once its programs are built; the frame never waits for it.
+    bool Settled(const pipeline::FrameContext& frame) override { return true; }
+    // Simulates and draws when the main pass drew into the debris target.
+    void Run(pipeline::FrameContext& frame) override;
+    // With debris on: the debris target, once the layer can run this frame.
+    const pipeline::RenderTarget* Claim(pipeline::FrameContext& frame) override;
+    pipeline::MainTarget Kind() const override { return pipeline::MainTarget::Debris; }
+
+    // Whether the debris path can run this frame at the render size, drawing material `row`:
+    // makes the state on first need and takes the debris target from the shared pool. False
+    // until the programs that row draws with are built by the program cache's steps (queued
+    // on first need, or earlier by QueuePrograms), so a VJ who turns debris on sees the layer
+    // join a few frames later instead of one frame that stalls the output.
     bool EnsureDebris(int renderWidth, int renderHeight, int row);
-    // Queues every program of the layer, all materials' draws included.
-    void QueuePrograms();
     // The target the main pass draws into on the debris path; null while there is none.
     const pipeline::RenderTarget* Target() const { return target_ ? &target_->target : nullptr; }
     // Simulates, updates the atlas, flips and draws. Only after EnsureDebris returned true in
@@ -82,7 +86,7 @@ public:
     void Draw(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in);
     // GL clean-up: programs, target reference and textures; forgets the size and the failed
     // flag. The counters and the current set are CPU state and carry on.
-    void Release();
+    void Release() override;
 
     // Inspection.
     bool ProgramsFailed() const { return failed_; }
@@ -102,11 +106,18 @@ public:
     float Clock() const { return clock_; }
     float Seed() const { return seed_; }
 
-    void SetFaults(const debris::DebrisFaults& faults) { faults_ = faults; }
+protected:
+    // Where the layer's texts and textures come from; a test overrides them to see a program
+    // that does not build or a texture that cannot be made.
+    virtual std::string SimulationText() const;
+    virtual std::string DrawText(int row) const;
+    // `index` counts the state textures in the order they are made: S0..S3 and the atlas of
+    // set A, then of set B.
+    virtual bool MakeStateTexture(pipeline::RenderTarget& texture, int index, int width, int height, GLenum format);
+    virtual bool MakeTileMasks(pipeline::RenderTarget& masks, int width, int height);
 
 private:
-    bool BuildPrograms(pipeline::BuildMode mode);
-    bool BuildDraws(pipeline::BuildMode mode);
+    bool BuildDraws();
     bool EnsureTargets(int renderWidth, int renderHeight);
     // The programs of one material row: all built or failed (queued ones put first in line).
     bool RowSettled(int row);
@@ -142,5 +153,4 @@ private:
     uint32_t counter_ = 0;
     float clock_ = 0.0f;
     float seed_ = 1.0f;
-    debris::DebrisFaults faults_;
 };

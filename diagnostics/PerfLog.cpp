@@ -22,7 +22,7 @@ PerfLog::PerfLog(Setup setup)
     : switch_(setup.perfSwitch ? setup.perfSwitch : &PerfSwitch::Process()),
       steadySeconds_(std::move(setup.steadySeconds)),
       localTime_(std::move(setup.localTime)),
-      queries_(setup.queries ? std::move(setup.queries) : MakeGLTimestampQueries()),
+      queries_(setup.queries ? std::move(setup.queries) : ffglex::MakeGLTimerQueries()),
       name_(std::move(setup.name)) {}
 
 // The query names belong to a GL context: Release, called from the GL clean-up, frees them.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "diagnostics/PerfSwitch.h"
-#include "diagnostics/TimestampQueries.h"
+#include "ffgl/ffglex/FFGLTimerQueries.h"
 
 class PerfLog {
 public:
@@ -19,7 +19,7 @@ public:
         vrk::diagnostics::PerfSwitch* perfSwitch = nullptr;
         std::function<double()> steadySeconds;
         std::function<std::string()> localTime;
-        std::unique_ptr<vrk::diagnostics::TimestampQueries> queries;
+        std::unique_ptr<ffglex::TimerQueries> queries;
         std::string name;
     };
 
@@ -50,7 +50,7 @@ private:
     vrk::diagnostics::PerfSwitch* switch_;
     std::function<double()> steadySeconds_;
     std::function<std::string()> localTime_;
-    std::unique_ptr<vrk::diagnostics::TimestampQueries> queries_;
+    std::unique_ptr<ffglex::TimerQueries> queries_;
     std::string name_;
 
     bool on_ = false;

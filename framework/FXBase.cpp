@@ -1,55 +1,51 @@
 #include "framework/FXBase.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "debris/Materials.h"
+#include "ffgl/ffglex/FFGLTextureInfo.h"
 #include "framework/ShaderAssembly.h"
-#include "pipeline/FrameMath.h"
-#include "pipeline/PassSupport.h"
-#include "pipeline/PassTimers.h"
+#include "pipeline/FrameParameters.h"
 
-FXBase::FXBase() : Effect(false) {
+FXBase::FXBase(std::unique_ptr<DebrisLayer> debris)
+    : Effect(false), passes_(*this, *this, std::move(debris)), runner_(passes_.InFrameOrder()) {
     SetMinInputs(1);
     SetMaxInputs(1);
 }
 
-float FXBase::ParamValue(std::string_view name, float fallback) const {
-    const ffglqs::Param* param = FindParam(name);
-    const float value = param ? param->GetValue() : fallback;
-    return std::isfinite(value) ? value : fallback;
-}
+FXBase::~FXBase() = default;
 
 void FXBase::EnablePre(float scale, double pixelBudget, int32_t fixedWidth, int32_t fixedHeight) {
-    pre_ = {true, scale, pixelBudget, fixedWidth, fixedHeight};
+    passes_.pre.Configure({true, scale, pixelBudget, fixedWidth, fixedHeight});
 }
 
-void FXBase::EnableState(float scale, int32_t runsPerFrame) { state_ = {true, scale, runsPerFrame}; }
+void FXBase::EnableState(float scale, int32_t runsPerFrame) { passes_.state.Configure({true, scale, runsPerFrame}); }
 
 void FXBase::EnableHistory(int32_t count, float scale, float defaultInterval) {
-    history_ = {std::clamp(count, 0, 4), scale, defaultInterval};
+    passes_.history.Configure({count, scale, defaultInterval});
 }
 
 void FXBase::SetupEffect(const std::string& effectText, bool make3D, int32_t autoDebrisMaterial, int32_t scopeKind) {
-    autoDebrisMaterial_ = std::clamp(autoDebrisMaterial, 0, 9);
+    switches_.autoDebrisMaterial = std::clamp(autoDebrisMaterial, 0, 9);
     // The motion test sees only what the effect declared, so it comes before any framework
     // parameter exists.
-    frameworkMotionParams_ = !HasParam("Motion_Sens");
-    if (frameworkMotionParams_) motionAnalysis_ = true;
-    genericInertia_ = !EffectHandlesInertia(effectText);
+    switches_.motionReveal = !FindParam(pipeline::kMotionSens.name);
+    if (switches_.motionReveal) switches_.motionAnalysis = true;
+    switches_.genericInertia = !EffectHandlesInertia(effectText);
     DeclareFrameworkParameters(make3D, scopeKind);
     ApplyDisplayNames();
 
     MainAssemblyFlags flags;
-    flags.genericInertia = genericInertia_;
+    flags.genericInertia = switches_.genericInertia;
     flags.make3D = make3D;
-    flags.motionReveal = frameworkMotionParams_;
-    flags.brand = brand_;
+    flags.motionReveal = switches_.motionReveal;
+    flags.brand = switches_.brand;
     flags.inertia = InertiaSource::ByUniform;
     for (const auto& [define, param] : mainSwitches_) flags.switches.emplace_back(define, true);
     SetFragmentShader(AssembleMainSource(effectText, flags));
     variants_.Setup(effectText, flags);
-    if (pre_.on) preSource_ = AssemblePreSource(effectText, flags.switches);
-    if (state_.on) stateSource_ = AssembleStateSource(effectText, flags.switches);
+    if (Pre().on) passes_.pre.SetSource(AssemblePreSource(effectText, flags.switches));
+    if (State().on) passes_.state.SetSource(AssembleStateSource(effectText, flags.switches));
 }
 
 void FXBase::AddMainSwitch(std::string define, std::string param) {
@@ -64,71 +60,35 @@ void FXBase::ApplyDisplayNames() {
     }
 }
 
-// Every framework sampler of an effect program reads its own unit. A frame binds a unit only
-// when its target exists, and a sampler left at unit 0 would read the input instead of the
-// zeros of an empty unit (a missing jag table would sweep the bolts sideways). Sampler values
-// are the program's own state, so this is done when a pass first draws with a program; the
-// program must be current.
-void FXBase::PointSamplersAtTheirUnits(ffglex::FFGLShader& program, GLuint& pointed) {
-    using namespace pipeline;
-    if (pointed == program.GetGLID()) return;
-    pointed = program.GetGLID();
-    constexpr std::pair<const char*, GLuint> kSamplers[] = {
-        {"inputTexture", kUnitInput}, {"maskField", kUnitMask},      {"motionField", kUnitMotion},
-        {"preTex", kUnitPre},         {"physField", kUnitPhys},      {"revealField", kUnitReveal},
-        {"stateTex", kUnitState},     {"echoTex0", kUnitEcho0},      {"echoTex1", kUnitEcho0 + 1},
-        {"echoTex2", kUnitEcho0 + 2}, {"echoTex3", kUnitEcho0 + 3}, {"inertiaField", kUnitInertia},
-        {"fxEffectColour", kUnitEffectColour},
-    };
-    for (const auto& [name, unit] : kSamplers) program.Set(name, int(unit));
-    pipeline::PreRowBlock::PointProgram(program.GetGLID());
-}
-
 // A whole program set takes seconds to link on some drivers, so GL initialisation only queues
 // it: the frames build it a step at a time (the program cache) and draw the input unchanged
-// until the programs their settings need are built. What is built now is the small program
-// that draws the input; the stages of the main program for the current settings and of the
-// pre and state programs are compiled now, so that an effect source error still fails the
-// instantiation. The rest is queued in the order of the framework's program table, then the
-// other main variants and the debris layer, so a VJ who turns them on finds them built.
-FFUInt32 FXBase::BuildPrograms() {
-    if (!unchanged_.Build()) return FF_FAIL;
-    if (preRow_.On() && !preRow_.Create()) return FF_FAIL;
-    // The host's output size says which inertia source the first frames use.
+// until the programs their settings need are built. The stages of the main program for the
+// current settings and of the pre and state programs are compiled now, so that an effect
+// source error still fails the instantiation.
+FFUInt32 FXBase::BuildPrograms() { return runner_.QueuePrograms(switches_) ? FF_SUCCESS : FF_FAIL; }
+
+bool FXBase::QueueEffectProgram(ffglex::FFGLShader& program, const std::string& code) {
+    return program.Request(VertexShaderCode(), BuildFragmentSource(code)) && program.CompileNow();
+}
+
+// The main program for the host's output size first; the variants of that inertia source
+// queued after the analysis passes' programs, the others when a frame first needs one.
+bool FXBase::QueueMainPrograms() {
     const int w = int(std::min<uint32_t>(GetViewport().width, 1u << 20));
     const int h = int(std::min<uint32_t>(GetViewport().height, 1u << 20));
-    const bool bigOutput = BigOutput(pipeline::RenderSizeFor(w, h, RenderScaleFor(w, h)));
+    pipeline::FrameContext frame;
+    frame.host.viewport[2] = w;
+    frame.host.viewport[3] = h;
+    frame.params.renderScale = pipeline::ParamValueOr(*this, pipeline::kRenderScale.name, pipeline::kRenderScale.fallback);
+    frame.switches = switches_;
+    frame.Decide();
     // A variant that does not compile leaves the general program, which gives the same picture.
-    if (!QueueMainProgram(VariantKey(bigOutput)).CompileNow() && !QueueMainProgram(variants_.Count()).CompileNow())
-        return FF_FAIL;
-    const std::string vertex = VertexShaderCode();
-    if (state_.on && (!stateProgram_.Request(vertex, BuildFragmentSource(stateSource_)) || !stateProgram_.CompileNow()))
-        return FF_FAIL;
-    if (pre_.on && (!preProgram_.Request(vertex, BuildFragmentSource(preSource_)) || !preProgram_.CompileNow()))
-        return FF_FAIL;
-    constexpr auto queued = pipeline::BuildMode::Queued;
-    if (!maskPasses_.BuildMask(queued) || !maskPasses_.BuildBlur(queued)) return FF_FAIL;
-    if (motionAnalysis_ && !motionPass_.Build(queued)) return FF_FAIL;
-    if (history_.count > 0 && !historyCapture_.Build(queued)) return FF_FAIL;
-    if (!physics_.BuildPhysics(queued) || !stabilisation_.Build(queued) || !maskPasses_.BuildSmoothing(queued))
-        return FF_FAIL;
-    if (genericInertia_ && !physics_.BuildInertia(queued)) return FF_FAIL;
-    // Variants of the other inertia source are queued when a frame first needs one.
+    if (!QueueMainProgram(VariantKey(frame.bigOutput)).CompileNow() && !QueueMainProgram(variants_.Count()).CompileNow())
+        return false;
     for (size_t key = 0; key < variants_.Count(); ++key)
-        if (variants_.Prefiltered(key) == bigOutput) QueueMainProgram(key);
-    if (variants_.Relief()) QueueReliefProgram();
-    scaled_.EnsureProgram();
-    debris_.QueuePrograms();
-    return FF_SUCCESS;
-}
-
-float FXBase::RenderScaleFor(int viewportWidth, int viewportHeight) const {
-    return pipeline::RenderScale(HasParam("Render_Scale"), ParamValue("Render_Scale", 0.0f), viewportWidth, viewportHeight);
-}
-
-// Past 4 million pixels the generic inertia reads the field the pipeline low-passed.
-bool FXBase::BigOutput(const pipeline::RenderSize& render) const {
-    return genericInertia_ && double(render.width) * double(render.height) > 4000000.0;
+        if (variants_.Prefiltered(key) == frame.bigOutput) QueueMainProgram(key);
+    if (variants_.Relief()) QueueRelief();
+    return true;
 }
 
 ffglex::FFGLShader& FXBase::QueueMainProgram(size_t key) {
@@ -139,12 +99,10 @@ ffglex::FFGLShader& FXBase::QueueMainProgram(size_t key) {
     return program;
 }
 
-// The wrapper's comparison as it is written, so every value it sends one way goes here too.
-bool FXBase::ReliefOn() const { return ParamValue("Studio_3D", 0.0f) > 0.001f; }
-
 size_t FXBase::VariantKey(bool inertiaPrefiltered) const {
     MainVariants::Choice choice;
-    choice.relief = ReliefOn();
+    // The wrapper's comparison as it is written, so every value it sends one way goes here too.
+    choice.relief = pipeline::ParamValueOr(*this, pipeline::kStudio3D.name, pipeline::kStudio3D.fallback) > 0.001f;
     choice.prefiltered = inertiaPrefiltered;
     for (size_t i = 0; i < mainSwitches_.size() && i < MainVariants::kMaxSwitches; ++i) {
         // The raw value, as the program's uniform gets it: only a value at most 0.001 is off.
@@ -154,62 +112,65 @@ size_t FXBase::VariantKey(bool inertiaPrefiltered) const {
     return variants_.KeyOf(choice);
 }
 
-ffglex::FFGLShader& FXBase::QueueReliefProgram() {
-    ffglex::FFGLShader& program = *variants_.Relief();
-    if (!program.Requested()) program.Request(VertexShaderCode(), BuildFragmentSource(variants_.ReliefSource()));
-    return program;
+ffglex::FFGLShader& FXBase::QueueRelief() {
+    ffglex::FFGLShader& relief = *variants_.Relief();
+    if (!relief.Requested()) relief.Request(VertexShaderCode(), BuildFragmentSource(variants_.ReliefSource()));
+    return relief;
 }
 
-ffglex::FFGLShader& FXBase::VariantProgram(bool inertiaPrefiltered) {
+ffglex::FFGLShader* FXBase::ReliefFor(const ffglex::FFGLShader& program) {
+    return variants_.SplitsRelief(program) ? &QueueRelief() : nullptr;
+}
+
+ffglex::FFGLShader& FXBase::VariantProgram(bool inertiaPrefiltered, bool reliefInputRefused) {
     const size_t key = VariantKey(inertiaPrefiltered);
     ffglex::FFGLShader& variant = QueueMainProgram(key);
     // The general program gives the same picture; it is built only when a variant, or the
-    // relief program a variant needs, fails, or there is no room for the effect's colour.
-    const bool failed = variant.Failed() ||
-                        (variants_.SplitsRelief(key) && (effectColourRefused_ || QueueReliefProgram().Failed()));
+    // relief program a variant needs, fails, or there is no room for the relief's input.
+    const bool failed =
+        variant.Failed() || (variants_.SplitsRelief(key) && (reliefInputRefused || QueueRelief().Failed()));
     return failed ? QueueMainProgram(variants_.Count()) : variant;
+}
+
+EffectPrograms::MainChoice FXBase::ChooseMain(bool inertiaPrefiltered, bool reliefInputRefused) {
+    ffglex::FFGLShader& program = VariantProgram(inertiaPrefiltered, reliefInputRefused);
+    return {&program, ReliefFor(program), &program == &shader ? -1 : int(VariantKey(inertiaPrefiltered))};
 }
 
 bool FXBase::MakeEffectColour(pipeline::RenderTarget& colour, int width, int height) {
     return pipeline::Remake(colour, width, height, GL_RGBA32F);
 }
 
-ffglex::FFGLShader* FXBase::ReliefFor(const ffglex::FFGLShader& program) {
-    return variants_.SplitsRelief(program) ? &QueueReliefProgram() : nullptr;
+void FXBase::UploadFrameUniforms(ffglex::FFGLShader& program) {
+    UploadDefaultUniforms(program);
+    ffglqs::UploadParamUniforms(program, GetParams());
 }
 
-ffglex::FFGLShader& FXBase::FrameProgram() {
-    ffglex::FFGLShader& program = VariantProgram(lastPrefiltered_);
-    framed_ = program.IsReady() ? &program : nullptr;
-    return program;
+FFUInt32 FXBase::RenderFrame(ProcessOpenGLStruct* frame) {
+    if (!frame || frame->numInputTextures == 0 || !frame->inputTextures || !frame->inputTextures[0]) return FF_FAIL;
+    const FFGLTextureStruct& input = *frame->inputTextures[0];
+    const ffglex::MaxUV maxUV = ffglex::GetMaxUV(input);
+    pipeline::FrameContext f;
+    f.input = {input.Handle, input.Width, input.Height, input.HardwareWidth, input.HardwareHeight, maxUV.x, maxUV.y};
+    f.host = pipeline::HostView::Current();
+    f.params = pipeline::FrameParameters::Read(*this);
+    f.switches = switches_;
+    f.fieldSize = pipeline::FieldSize(GetViewport().width, GetViewport().height);
+    f.now = GetHostTime();
+    f.barPhase = GetBarPhase();
+    f.quad = &quad;
+    f.Decide();
+    f.debrisRow = debris::MaterialRowFor(f.params.material, switches_.autoDebrisMaterial);
+    f.debrisWanted = f.debrisRow && f.params.debris > 0.001f;
+    return runner_.Run(f);
 }
 
 void FXBase::ReleaseGL() {
+    runner_.Release();
     variants_.Release();
-    effectColour_.Release();
-    effectColourRefused_ = false;
-    framesWithoutRelief_ = 0;
-    unchanged_.Release();
-    samplersMain_ = samplersPre_ = samplersState_ = samplersRelief_ = 0;
-    framed_ = nullptr;
-    stateProgram_.FreeGLResources();
-    preProgram_.FreeGLResources();
-    maskPasses_.Release();
-    motionPass_.Release();
-    physics_.Release();
-    stabilisation_.Release();
-    historyCapture_.Release();
-    preTarget_.Release();
-    preRow_.Release();
-    stateMemory_.Release();
-    scaled_.Release();
-    debris_.Release();
-    fields_.Release();
-    perfLog_.Release();
-    ReleasePassTimers();
 }
 
 GLuint FXBase::FieldName(const pipeline::TargetPair& pair, bool texture) const {
-    if (!fields_.Exist() || !pair.Latest().IsReady()) return 0;
+    if (!Fields().Exist() || !pair.Latest().IsReady()) return 0;
     return texture ? pair.Latest().GetTextureID() : pair.Latest().GetGLID();
 }

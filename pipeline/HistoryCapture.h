@@ -1,16 +1,24 @@
-// Past input pictures for the main pass: up to four targets at a fraction of the host size,
-// one refreshed per interval, all refilled after a resize, a pause or a backwards jump.
+// Past input pictures for the main pass (EnableHistory): up to four targets at a fraction of
+// the host size, one refreshed per interval, all refilled after a resize, a pause or a
+// backwards jump.
 #pragma once
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "pipeline/FrameMath.h"
-#include "pipeline/PassSupport.h"
+#include "pipeline/Pass.h"
 #include "pipeline/RenderTarget.h"
 
 namespace pipeline {
 
 inline constexpr int kMaxHistory = 4;
+
+// What an effect asks for in its constructor.
+struct HistorySettings {
+    int32_t count = 0;  // past frames kept, 0 (off) to 4
+    float scale = 0.5f;
+    float defaultInterval = 0.1f;  // seconds between captures without a `Delay` parameter
+};
 
 struct HistoryInputs {
     GLuint input = 0;  // the working input
@@ -21,11 +29,16 @@ struct HistoryInputs {
     float interval = 0.1f;  // seconds between captures
 };
 
-class HistoryCapture {
+class HistoryPass final : public Pass {
 public:
-    bool Build(BuildMode mode = BuildMode::Now);
-    bool ProgramSettled() { return Settled(copy_); }
-    void Release();
+    void Configure(const HistorySettings& settings);
+    const HistorySettings& Settings() const { return settings_; }
+
+    bool QueuePrograms(const FrameSwitches& switches) override;
+    bool Settled(const FrameContext& frame) override;
+    // Captures when due, then leaves the echoes for the main pass.
+    void Run(FrameContext& frame) override;
+    void Release() override;
 
     void Capture(const ffglex::FFGLScreenQuad& quad, const HistoryInputs& in);
 
@@ -38,6 +51,7 @@ public:
     float Age(int slot, double now) const;
 
 private:
+    HistorySettings settings_;
     ffglex::FFGLShader copy_;
     RenderTarget targets_[kMaxHistory];
     double captureTime_[kMaxHistory] = {};

@@ -7,18 +7,26 @@
 
 namespace pipeline {
 
-bool MaskFieldPasses::BuildMask(BuildMode mode) { return BuildQuadProgram(mask_, vrk::glsl::pass_mask, mode); }
-bool MaskFieldPasses::BuildBlur(BuildMode mode) { return BuildQuadProgram(blur_, vrk::glsl::pass_blur, mode); }
-bool MaskFieldPasses::BuildSmoothing(BuildMode mode) { return BuildQuadProgram(smooth_, vrk::glsl::pass_smooth, mode); }
-bool MaskFieldPasses::ProgramsSettled() { return AllSettled(mask_, blur_, smooth_); }
+bool MaskFieldPass::QueuePrograms(const FrameSwitches&) {
+    return QueueQuadProgram(mask_, vrk::glsl::pass_mask) && QueueQuadProgram(blur_, vrk::glsl::pass_blur) &&
+           QueueQuadProgram(smooth_, vrk::glsl::pass_smooth);
+}
 
-void MaskFieldPasses::Release() {
+bool MaskFieldPass::Settled(const FrameContext&) { return AllSettled(mask_, blur_, smooth_); }
+
+void MaskFieldPass::Release() {
     mask_.FreeGLResources();
     blur_.FreeGLResources();
     smooth_.FreeGLResources();
 }
 
-void MaskFieldPasses::Run(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MaskInputs& in) {
+void MaskFieldPass::Run(FrameContext& frame) {
+    const float amin = frame.params.edgeSmooth > 0.001f ? frame.Amin() : 1.0f;
+    Draw(*frame.quad, *frame.fields,
+         {frame.working, frame.input.maxU, frame.input.maxV, frame.maskMode, frame.params.lumaKey, amin});
+}
+
+void MaskFieldPass::Draw(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MaskInputs& in) {
     if (!mask_.IsReady() || !blur_.IsReady() || !smooth_.IsReady()) return;
     const float texelX = 1.0f / float(fields.Width());
     const float texelY = 1.0f / float(fields.Height());

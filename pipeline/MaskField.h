@@ -6,7 +6,7 @@
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "pipeline/FieldTargets.h"
-#include "pipeline/PassSupport.h"
+#include "pipeline/Pass.h"
 
 namespace pipeline {
 
@@ -18,16 +18,15 @@ struct MaskInputs {
     float amin = 1.0f;  // smallest share of the new field taken per frame
 };
 
-class MaskFieldPasses {
+class MaskFieldPass final : public Pass {
 public:
-    bool BuildMask(BuildMode mode = BuildMode::Now);
-    bool BuildBlur(BuildMode mode = BuildMode::Now);
-    bool BuildSmoothing(BuildMode mode = BuildMode::Now);
-    // All three built or failed (see Settled).
-    bool ProgramsSettled();
-    void Release();
+    bool QueuePrograms(const FrameSwitches& switches) override;
+    bool Settled(const FrameContext& frame) override;
+    void Run(FrameContext& frame) override;
+    void Release() override;
 
-    void Run(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MaskInputs& in);
+    // The three draws on their own.
+    void Draw(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MaskInputs& in);
 
 private:
     ffglex::FFGLShader mask_;

@@ -1,15 +1,29 @@
 #include "pipeline/MotionField.h"
 
 #include "glsl/pass_motion.h"
+#include "pipeline/FrameMath.h"
 #include "pipeline/PassSupport.h"
 
 namespace pipeline {
 
-bool MotionFieldPass::Build(BuildMode mode) { return BuildQuadProgram(program_, vrk::glsl::pass_motion, mode); }
+bool MotionFieldPass::QueuePrograms(const FrameSwitches& switches) {
+    return !switches.motionAnalysis || QueueQuadProgram(program_, vrk::glsl::pass_motion);
+}
+
+bool MotionFieldPass::Settled(const FrameContext& frame) {
+    return !frame.switches.motionAnalysis || pipeline::Settled(program_);
+}
 
 void MotionFieldPass::Release() { program_.FreeGLResources(); }
 
-void MotionFieldPass::Run(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MotionInputs& in) {
+void MotionFieldPass::Run(FrameContext& frame) {
+    if (!frame.switches.motionAnalysis) return;
+    const float decay = float(MotionDecayPerFrame(frame.params.motionDecay, frame.previousDt));
+    Draw(*frame.quad, *frame.fields,
+         {frame.working, frame.input.maxU, frame.input.maxV, frame.params.motionSens, decay});
+}
+
+void MotionFieldPass::Draw(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MotionInputs& in) {
     if (!program_.IsReady() || !fields.motion.Exists()) return;
     {
         TargetScope scope(fields.motion.Next());

@@ -1,11 +1,11 @@
 // The motion field pass: luma change of the working input against the previous frame, with a
-// fading trail, at field size.
+// fading trail, at field size. Runs only with motion analysis.
 #pragma once
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
 #include "pipeline/FieldTargets.h"
-#include "pipeline/PassSupport.h"
+#include "pipeline/Pass.h"
 
 namespace pipeline {
 
@@ -16,12 +16,14 @@ struct MotionInputs {
     float decay = 0.9f;  // share of the trail kept this frame
 };
 
-class MotionFieldPass {
+class MotionFieldPass final : public Pass {
 public:
-    bool Build(BuildMode mode = BuildMode::Now);
-    bool ProgramSettled() { return Settled(program_); }
-    void Release();
-    void Run(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MotionInputs& in);
+    bool QueuePrograms(const FrameSwitches& switches) override;
+    bool Settled(const FrameContext& frame) override;
+    void Run(FrameContext& frame) override;
+    void Release() override;
+
+    void Draw(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MotionInputs& in);
 
 private:
     ffglex::FFGLShader program_;

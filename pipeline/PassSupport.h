@@ -1,5 +1,6 @@
-// What every framework pass shares: the plain quad vertex stage and texture-unit binding
-// that leaves each used unit empty again.
+// What every framework pass shares: the one way a pass gets its programs (queued for the
+// program cache, which builds them a step at a time over the frames, so a host call never
+// waits for a whole set), and texture-unit binding that leaves each used unit empty again.
 #pragma once
 
 #include <GL/glew.h>
@@ -7,34 +8,15 @@
 #include <initializer_list>
 
 #include "ffgl/ffglex/FFGLShader.h"
+#include "pipeline/TextureUnits.h"
 
 namespace pipeline {
 
-// The framework's texture units, as every program built on the prelude expects them.
-enum Unit : GLuint {
-    kUnitInput = 0,
-    kUnitMask = 1,
-    kUnitPassAux = 2,  // a third input of the analysis passes only
-    kUnitMotion = 3,
-    kUnitPre = 4,
-    kUnitPhys = 5,
-    kUnitReveal = 6,
-    kUnitPassAux2 = 7,  // a fourth input of the analysis passes only
-    kUnitState = 8,
-    kUnitEcho0 = 9,  // 9 ... 12
-    kUnitEffectColour = 13,  // the relief program's input: the effect's colour
-    kUnitInertia = 15,
-};
-
-// Now: built before the call returns (tools, tests). Queued: the program cache builds it a
-// step at a time over the frames, so a host call never waits for a whole set of programs.
-enum class BuildMode { Now, Queued };
-
-// Builds or queues a program of these two stages. Queued answers false only without a current
-// context.
-bool BuildProgram(ffglex::FFGLShader& program, const char* vertex, const char* fragment, BuildMode mode);
-// A framework pass: the plain quad vertex stage with the given fragment text.
-bool BuildQuadProgram(ffglex::FFGLShader& program, const char* fragment, BuildMode mode = BuildMode::Now);
+// Queues a program of these two stages, unless it is queued or built already. False only
+// without a current context.
+bool QueueProgram(ffglex::FFGLShader& program, const char* vertex, const char* fragment);
+// A framework pass's program: the plain quad vertex stage with the given fragment text.
+bool QueueQuadProgram(ffglex::FFGLShader& program, const char* fragment);
 
 // Whether a program can draw or is known never to (its pass is then off); one still queued is
 // put first in line and answers false.
@@ -47,9 +29,9 @@ bool AllSettled(Programs&... programs) {
     return all;
 }
 
-// A program a pass builds the first time a frame needs it: queued then, true once built;
-// *failed is set when it cannot be built, and stays set until the pass releases it.
-bool EnsureLazyProgram(ffglex::FFGLShader& program, const char* fragment, bool* failed);
+// A program its pass needs only in some frames, queued the first time one does: true once it
+// is built. A program that failed stays failed, and its pass off, until the pass releases it.
+bool ReadyOnNeed(ffglex::FFGLShader& program, const char* fragment);
 
 // Binds a texture on a unit; leaves that unit active.
 inline void BindUnit(GLuint unit, GLuint texture) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-// Pass indices, in frame order.
+// The frame's timed intervals, in frame order; every pass of the frame runs in one of them.
 enum PassIndex : int {
     kPassStab = 0,
     kPassFields = 1,
@@ -15,6 +15,10 @@ enum PassIndex : int {
     kPassBlit = 6,
     kPassDebris = 7,
 };
+inline constexpr int kPassIntervals = 8;
+// Their names in the report line.
+inline constexpr const char* kPassLabels[kPassIntervals] = {"stab",  "fields", "hist", "pre",
+                                                            "state", "main",   "blit", "debris"};
 
 // Query names are kept per GL context, so instances in contexts that share no objects each
 // time their own frames.
@@ -29,4 +33,4 @@ bool PassTimingOn();
 // Whether any GL query has been made for the pass timing in this process.
 bool PassTimerQueriesMade();
 // The report line for the given per-frame means in milliseconds, in pass order.
-std::string FormatPassTimesLine(const double meansMs[8]);
+std::string FormatPassTimesLine(const double meansMs[kPassIntervals]);

@@ -1,27 +1,26 @@
 #include "pipeline/Physics.h"
 
 #include "glsl/pass_flow_derivatives.h"
-#include "glsl/pass_inertia.h"
 #include "glsl/pass_physics.h"
 #include "pipeline/PassSupport.h"
 
 namespace pipeline {
 
-bool PhysicsPasses::BuildPhysics(BuildMode mode) {
-    return BuildQuadProgram(derivatives_, vrk::glsl::pass_flow_derivatives, mode) &&
-           BuildQuadProgram(physics_, vrk::glsl::pass_physics, mode);
+bool PhysicsPass::QueuePrograms(const FrameSwitches&) {
+    return QueueQuadProgram(derivatives_, vrk::glsl::pass_flow_derivatives) &&
+           QueueQuadProgram(physics_, vrk::glsl::pass_physics);
 }
-bool PhysicsPasses::PhysicsSettled() { return AllSettled(derivatives_, physics_); }
 
-bool PhysicsPasses::BuildInertia(BuildMode mode) { return BuildQuadProgram(inertia_, vrk::glsl::pass_inertia, mode); }
+bool PhysicsPass::Settled(const FrameContext&) { return AllSettled(derivatives_, physics_); }
 
-void PhysicsPasses::Release() {
+void PhysicsPass::Release() {
     derivatives_.FreeGLResources();
     physics_.FreeGLResources();
-    inertia_.FreeGLResources();
 }
 
-void PhysicsPasses::Run(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, float dt, float inertia) {
+void PhysicsPass::Run(FrameContext& frame) { Draw(*frame.quad, *frame.fields, frame.dt, frame.params.inertia); }
+
+void PhysicsPass::Draw(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, float dt, float inertia) {
     DualTarget& next = fields.PhysicsNext();
     if (!derivatives_.IsReady() || !physics_.IsReady() || !fields.phys.Exists() || !fields.spring.Exists() ||
         !fields.flowDerivs.IsReady() || !next.IsReady())
@@ -57,19 +56,6 @@ void PhysicsPasses::Run(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields
     fields.phys.Flip();
     fields.spring.Flip();
     fields.physWarm.Step();
-}
-
-void PhysicsPasses::RunInertiaPrefilter(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, float aspYX) {
-    if (!inertia_.IsReady() || !fields.inertia.IsReady()) return;
-    {
-        TargetScope scope(fields.inertia);
-        ffglex::ScopedShaderBinding program(inertia_.GetGLID());
-        inertia_.Set("physTex", int(kUnitInput));
-        inertia_.Set("aspYX", aspYX);
-        BindUnit(kUnitInput, fields.phys.Latest().GetTextureID());
-        quad.Draw();
-    }
-    UnbindUnits({kUnitInput});
 }
 
 }  // namespace pipeline

@@ -53,11 +53,11 @@ void PreRowBlock::PointProgram(GLuint program) {
     if (block != GL_INVALID_INDEX) glUniformBlockBinding(program, block, kBindingPoint);
 }
 
-void PreRowBlock::Bind() {
+void PreRowBlock::Bind() const {
     if (buffer_) glBindBufferBase(GL_UNIFORM_BUFFER, kBindingPoint, buffer_);
 }
 
-void PreRowBlock::Unbind() {
+void PreRowBlock::Unbind() const {
     // Also leaves the generic uniform-buffer binding at 0, as the host contract asks.
     if (buffer_) glBindBufferBase(GL_UNIFORM_BUFFER, kBindingPoint, 0);
 }

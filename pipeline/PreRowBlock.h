@@ -33,8 +33,8 @@ public:
     // set once per program.
     static void PointProgram(GLuint program);
     // The buffer at the binding point for a draw; Unbind empties the binding point again.
-    void Bind();
-    void Unbind();
+    void Bind() const;
+    void Unbind() const;
     void Release();
 
 private:

@@ -59,19 +59,18 @@ private:
     int32_t count_ = 0;
 };
 
-// An offscreen pass: the target's framebuffer for drawing and reading, with a viewport of
-// its full size. The previous bindings come back on exit; the viewport is the frame's to
-// restore once a group of passes is done.
+// An offscreen draw: the target's framebuffer for drawing and reading, with a viewport of its
+// full size. The previous bindings and viewport come back on exit.
 class TargetScope {
 public:
     explicit TargetScope(const RenderTarget& target)
         : TargetScope(target.GetGLID(), target.GetWidth(), target.GetHeight()) {}
-    TargetScope(GLuint framebuffer, GLsizei width, GLsizei height) : binding_(framebuffer) {
-        glViewport(0, 0, width, height);
-    }
+    TargetScope(GLuint framebuffer, GLsizei width, GLsizei height)
+        : binding_(framebuffer), viewport_(0, 0, width, height) {}
 
 private:
     ffglex::ScopedFBOBinding binding_;
+    ffglex::ScopedViewport viewport_;
 };
 
 }  // namespace pipeline

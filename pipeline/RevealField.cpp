@@ -5,7 +5,7 @@
 
 namespace pipeline {
 
-bool RevealField::EnsureProgram() { return EnsureLazyProgram(program_, vrk::glsl::pass_reveal, &failed_); }
+bool RevealField::ProgramReady() { return ReadyOnNeed(program_, vrk::glsl::pass_reveal); }
 
 bool RevealField::EnsurePair(int width, int height) {
     if (pair_.At(0).IsReady()) return pair_.Exists();
@@ -19,7 +19,6 @@ bool RevealField::EnsurePair(int width, int height) {
 void RevealField::Release() {
     program_.FreeGLResources();
     pair_.Release();
-    failed_ = false;
     running = false;
 }
 

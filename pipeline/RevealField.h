@@ -1,5 +1,5 @@
 // The reveal field: a soft trail of solid moving regions at the stabilised input's size.
-// Its program is built the first time a frame needs it; a failed build switches the reveal
+// Its program is queued the first time a frame needs it; a failed build switches the reveal
 // off until the GL resources are released.
 #pragma once
 
@@ -22,7 +22,7 @@ class RevealField {
 public:
     // Queues the program on first need (the program cache builds it over the next frames).
     // False until it is built, and after a failure.
-    bool EnsureProgram();
+    bool ProgramReady();
     // Makes the pair at width x height when its first target is missing, restarting the
     // warm-up; false (and nothing held) when it cannot be made.
     bool EnsurePair(int width, int height);
@@ -34,7 +34,6 @@ public:
     // The latest reveal target's texture, 0 when there is none.
     GLuint LatestTexture() const { return pair_.Latest().IsReady() ? pair_.Latest().GetTextureID() : 0; }
     const TargetPair& Targets() const { return pair_; }
-    bool ProgramFailed() const { return failed_; }
 
     bool running = false;  // ran in the previous frame
     WarmUp warm;
@@ -42,7 +41,6 @@ public:
 private:
     ffglex::FFGLShader program_;
     TargetPair pair_;
-    bool failed_ = false;
 };
 
 }  // namespace pipeline

@@ -6,9 +6,38 @@
 
 namespace pipeline {
 
-bool StabilisationStage::Build(BuildMode mode) { return BuildQuadProgram(program_, vrk::glsl::pass_stabilise, mode); }
+bool StabilisationPass::QueuePrograms(const FrameSwitches&) { return QueueQuadProgram(program_, vrk::glsl::pass_stabilise); }
 
-void StabilisationStage::Release() {
+bool StabilisationPass::Settled(const FrameContext& frame) { return !frame.stabilise || pipeline::Settled(program_); }
+
+void StabilisationPass::Run(FrameContext& frame) {
+    if (frame.stabilise) {
+        StabilisationInputs in;
+        in.input = frame.input.texture;
+        const HostInput& host = frame.input;
+        const Size size =
+            StabilisedSize(host.width, host.height, host.hardwareWidth, host.hardwareHeight, frame.scale, frame.render);
+        in.width = size.width;
+        in.height = size.height;
+        in.maxU = host.maxU;
+        in.maxV = host.maxV;
+        in.amin = frame.Amin();
+        in.reveal = frame.reveal;
+        if (frame.reveal) {
+            in.revealThr = 0.14f - 0.11f * frame.params.revealSens;
+            in.revealDecay = float(MotionDecayPerFrame(frame.params.revealDecay, frame.previousDt));
+        }
+        frame.working = Draw(*frame.quad, in);
+        frame.report->stabilised = frame.working != host.texture;
+    } else {
+        Stop();
+    }
+    // The reveal field last written, whether or not it was written this frame.
+    if (frame.switches.motionReveal) frame.outputs.reveal = reveal_.LatestTexture();
+    frame.report->stabilisedSize = {width_, height_};
+}
+
+void StabilisationPass::Release() {
     program_.FreeGLResources();
     pair_.Release();
     width_ = height_ = 0;
@@ -16,12 +45,12 @@ void StabilisationStage::Release() {
     reveal_.Release();
 }
 
-void StabilisationStage::Stop() {
+void StabilisationPass::Stop() {
     running_ = false;
     reveal_.running = false;
 }
 
-GLuint StabilisationStage::Run(const ffglex::FFGLScreenQuad& quad, const StabilisationInputs& in) {
+GLuint StabilisationPass::Draw(const ffglex::FFGLScreenQuad& quad, const StabilisationInputs& in) {
     if (!running_) {
         warm_.Restart();
         reveal_.warm.Restart();
@@ -61,7 +90,7 @@ GLuint StabilisationStage::Run(const ffglex::FFGLScreenQuad& quad, const Stabili
     pair_.Flip();
     warm_.Step();
 
-    if (in.reveal && reveal_.EnsureProgram() && reveal_.EnsurePair(width_, height_)) {
+    if (in.reveal && reveal_.ProgramReady() && reveal_.EnsurePair(width_, height_)) {
         RevealInputs r;
         r.current = pair_.Latest().GetTextureID();
         r.previous = pair_.At(pair_.Index() ^ 1).GetTextureID();

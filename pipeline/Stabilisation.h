@@ -1,10 +1,11 @@
-// The "stab" step: the stabilised input (a keyed input's alpha steadied over time) and,
-// with the motion reveal active, the reveal field right after it.
+// The "stab" step: the stabilised input (a keyed input's alpha steadied over time) and, with
+// the motion reveal active, the reveal field right after it. The stabilised texture becomes
+// the working input of every later pass.
 #pragma once
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
 #include "ffgl/ffglex/FFGLShader.h"
-#include "pipeline/PassSupport.h"
+#include "pipeline/Pass.h"
 #include "pipeline/RenderTarget.h"
 #include "pipeline/RevealField.h"
 
@@ -22,25 +23,23 @@ struct StabilisationInputs {
     float revealDecay = 0.92f;
 };
 
-class StabilisationStage {
+class StabilisationPass final : public Pass {
 public:
-    bool Build(BuildMode mode = BuildMode::Now);
-    bool ProgramSettled() { return Settled(program_); }
-    void Release();
+    bool QueuePrograms(const FrameSwitches& switches) override;
+    bool Settled(const FrameContext& frame) override;
+    void Run(FrameContext& frame) override;
+    void Release() override;
 
     // Runs the stabilisation (and the reveal when asked) and answers the working input for
     // the rest of the frame: the stabilised texture, or the host's when the pair is missing.
-    GLuint Run(const ffglex::FFGLScreenQuad& quad, const StabilisationInputs& in);
+    GLuint Draw(const ffglex::FFGLScreenQuad& quad, const StabilisationInputs& in);
     // This frame does not stabilise: the next start restarts both warm-ups.
     void Stop();
 
-    RevealField& Reveal() { return reveal_; }
     const RevealField& Reveal() const { return reveal_; }
     const TargetPair& Targets() const { return pair_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
-    bool Running() const { return running_; }
-    const WarmUp& Warm() const { return warm_; }
 
 private:
     ffglex::FFGLShader program_;

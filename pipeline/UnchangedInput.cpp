@@ -7,7 +7,8 @@
 namespace pipeline {
 
 // The history capture's copy: the same visible part of the input, stretched over the target.
-bool UnchangedInput::Build() { return BuildQuadProgram(copy_, vrk::glsl::pass_history_copy); }
+// The frames show it while the rest is being built, so it is built at once.
+bool UnchangedInput::Build() { return QueueQuadProgram(copy_, vrk::glsl::pass_history_copy) && copy_.BuildNow(); }
 
 void UnchangedInput::Release() { copy_.FreeGLResources(); }
 

@@ -9,14 +9,18 @@ bool FFGLShader::Compile(const std::string& vertex, const std::string& fragment)
 bool FFGLShader::Compile(const std::string& vertex, const std::string& geometry, const std::string& fragment) {
     FreeGLResources();
     entry_ = RequestProgram(vertex, geometry, fragment);
-    program_ = BuildProgramNow(entry_);
-    return program_ != 0;
+    return BuildNow();
 }
 
 bool FFGLShader::Request(const std::string& vertex, const std::string& fragment) {
     FreeGLResources();
     entry_ = RequestProgram(vertex, std::string(), fragment);
     return entry_ != nullptr;
+}
+
+bool FFGLShader::BuildNow() {
+    program_ = BuildProgramNow(entry_);
+    return program_ != 0;
 }
 
 bool FFGLShader::IsReady() const {

@@ -27,6 +27,8 @@ public:
     void Need() { NeedProgram(entry_); }
     // Compiles the stages now if they are not yet; false on a source error (logged).
     bool CompileNow() { return CompileProgramNow(entry_); }
+    // Builds a requested program now, whole; false when it fails.
+    bool BuildNow();
     void FreeGLResources();
 
     bool Requested() const { return entry_ != nullptr; }

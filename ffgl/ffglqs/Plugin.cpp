@@ -83,15 +83,14 @@ void Plugin::UploadDefaultUniforms(ffglex::FFGLShader& program) {
 
 FFUInt32 Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     clock_.Step(GetHostTime());
-    ffglex::FFGLShader& program = FrameProgram();
-    if (!program.IsReady()) {
-        if (!RendersWhileBuilding()) return FF_FAIL;
+    if (RendersWhileBuilding()) {
         Update();
         return Render(frame);
     }
-    ffglex::ScopedShaderBinding bindProgram(program.GetGLID());
-    UploadDefaultUniforms(program);
-    UploadParamUniforms(program, params_);
+    if (!shader.IsReady()) return FF_FAIL;
+    ffglex::ScopedShaderBinding bindProgram(shader.GetGLID());
+    UploadDefaultUniforms(shader);
+    UploadParamUniforms(shader, params_);
     Update();
     // No trigger parameters exist, so nothing is reset after the render.
     return Render(frame);

@@ -57,11 +57,9 @@ protected:
 
     // The standard uniforms of this frame on the given (current) program.
     void UploadDefaultUniforms(ffglex::FFGLShader& program);
-    // The main program this frame draws with, chosen once the parameters of the frame are
-    // set; a plugin that builds variants of its main program picks one here.
-    virtual ffglex::FFGLShader& FrameProgram() { return shader; }
     // GL initialisation's main program: built here, whole, unless a plugin builds its
-    // programs over its frames (it then also renders while its frame program is not built).
+    // programs over its frames. Such a plugin renders every frame, chooses the program it draws
+    // with and puts this frame's uniforms on it itself.
     virtual bool BuildMainProgram();
     virtual bool RendersWhileBuilding() const { return false; }
 

@@ -28,8 +28,10 @@
 #include "ffgl/ffglex/FFGLScopedBindings.h"
 #include "glsl/debris_tile_vertex.h"
 #include "headless/SyntheticClip.h"
+#include "pipeline/PassSupport.h"
 #include "tests/gl/GLTestSupport.h"
 #include "tests/gl/PipelineHarness.h"
+#include "tests/gl/ProgramBuilds.h"
 #include "tests/gl/reference_passes/debris/ReferenceDebrisDraw.h"
 
 namespace {
@@ -288,7 +290,9 @@ protected:
 
     // A picture with every kind of alpha, and an atlas of premultiplied noise.
     void Prepare(int w, int h) {
-        ASSERT_TRUE(layer_.EnsureDebris(w, h));
+        ASSERT_TRUE(layer_.QueuePrograms());
+        vrk::test::SettleProgramBuilds();
+        ASSERT_TRUE(layer_.EnsureDebris(w, h, kSparks));
         Rand r(uint32_t(w * 7919 + h));
         std::vector<uint8_t> picture(size_t(w) * h * 4);
         for (size_t i = 0; i < picture.size(); i += 4) {

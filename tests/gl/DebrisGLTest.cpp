@@ -23,6 +23,7 @@
 #include "pipeline/TargetPool.h"
 #include "tests/gl/GLTestSupport.h"
 #include "tests/gl/PipelineHarness.h"
+#include "tests/gl/ProgramBuilds.h"
 
 namespace {
 
@@ -90,7 +91,9 @@ protected:
         VRK_REQUIRE_GL();
         ASSERT_TRUE(quad_.Initialise());
         ASSERT_TRUE(output_.Initialise(kW, kH, GL_RGBA32F));
-        ASSERT_TRUE(layer_.EnsureDebris(kW, kH));
+        ASSERT_TRUE(layer_.QueuePrograms());
+        vrk::test::SettleProgramBuilds();
+        ASSERT_TRUE(layer_.EnsureDebris(kW, kH, kSparks));
         Fields(BodyLeft, MovingRight, nullptr);
         Picture([](float, float) { return Rgba{0.4f, 0.3f, 0.2f, 1.0f}; });
     }
@@ -291,7 +294,7 @@ TEST_F(DebrisLayerTest, NothingIsBornWithoutAmountAndTheStateSurvivesResizes) {
     Run(Inputs(kSparks, 1.0f));
     const std::vector<Piece> before = ReadState();
     // A new render size takes another target from the pool but keeps the pieces.
-    ASSERT_TRUE(layer_.EnsureDebris(kW / 2, kH / 2));
+    ASSERT_TRUE(layer_.EnsureDebris(kW / 2, kH / 2, kSparks));
     EXPECT_EQ(layer_.PreparedWidth(), kW / 2);
     EXPECT_EQ(layer_.Target()->GetWidth(), kW / 2);
     const std::vector<Piece> after = ReadState();
@@ -763,7 +766,7 @@ TEST_F(DebrisFrameTest, ABrokenProgramTurnsTheLayerOffUntilTheGLCleanUp) {
     // before it.
     const struct {
         const char* what;
-        DebrisFaults faults;
+        vrk::test::DebrisFaults faults;
     } cases[] = {
         {"simulation", {true, -1, -1}},
         {"draw of the material in use", {false, -1, kSparks}},
@@ -773,7 +776,7 @@ TEST_F(DebrisFrameTest, ABrokenProgramTurnsTheLayerOffUntilTheGLCleanUp) {
         SCOPED_TRACE(c.what);
         h_.Fx().Set("Material", 9.0f);
         h_.Fx().Set("Debris", 1.0f);
-        h_.Fx().Debris().SetFaults(c.faults);
+        h_.Fx().DebrisFaultsToMeet() = c.faults;
         h_.ReleaseAndReinitialise();
         ASSERT_EQ(Frame(0), FF_SUCCESS);
         EXPECT_TRUE(h_.Fx().Debris().ProgramsFailed());
@@ -783,7 +786,7 @@ TEST_F(DebrisFrameTest, ABrokenProgramTurnsTheLayerOffUntilTheGLCleanUp) {
         const std::vector<float> out = h_.Output().ReadRgbaFloat();
         EXPECT_NEAR(out[(size_t(36) * 128 + 30) * 4 + 3], 1.0f, 1e-3f);
         // No retry while failed, even with a text that would build.
-        h_.Fx().Debris().SetFaults({});
+        h_.Fx().DebrisFaultsToMeet() = {};
         ASSERT_EQ(Frame(1), FF_SUCCESS);
         EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Host);
         h_.ReleaseAndReinitialise();
@@ -799,7 +802,7 @@ TEST_F(DebrisFrameTest, StateTexturesThatCannotBeMadeLeaveTheFrameWithoutDebris)
     h_.Fx().Set("Material", 9.0f);
     h_.Fx().Set("Debris", 1.0f);
     for (int failing : {0, 4, 9}) {
-        h_.Fx().Debris().SetFaults({false, failing});
+        h_.Fx().DebrisFaultsToMeet() = {false, failing};
         ASSERT_EQ(Frame(0), FF_SUCCESS);
         EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Host) << failing;
         EXPECT_FALSE(h_.Fx().Debris().StateExists());
@@ -808,7 +811,7 @@ TEST_F(DebrisFrameTest, StateTexturesThatCannotBeMadeLeaveTheFrameWithoutDebris)
         const std::vector<float> out = h_.Output().ReadRgbaFloat();
         EXPECT_NEAR(out[(size_t(36) * 128 + 30) * 4 + 3], 1.0f, 1e-3f);
     }
-    h_.Fx().Debris().SetFaults({});
+    h_.Fx().DebrisFaultsToMeet() = {};
     ASSERT_EQ(Frame(1), FF_SUCCESS);
     EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Debris);
     EXPECT_TRUE(h_.Fx().Debris().StateExists());
@@ -817,13 +820,13 @@ TEST_F(DebrisFrameTest, StateTexturesThatCannotBeMadeLeaveTheFrameWithoutDebris)
 TEST_F(DebrisFrameTest, TileMasksThatCannotBeMadeLeaveTheFrameWithoutDebris) {
     h_.Fx().Set("Material", 9.0f);
     h_.Fx().Set("Debris", 1.0f);
-    h_.Fx().Debris().SetFaults({false, DebrisFaults::kMaskFault});
+    h_.Fx().DebrisFaultsToMeet().failTileMasks = true;
     ASSERT_EQ(Frame(0), FF_SUCCESS);
     EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Host);
     EXPECT_FALSE(h_.Fx().Debris().PieceMasks().IsReady());
     const std::vector<float> out = h_.Output().ReadRgbaFloat();
     EXPECT_NEAR(out[(size_t(36) * 128 + 30) * 4 + 3], 1.0f, 1e-3f);
-    h_.Fx().Debris().SetFaults({});
+    h_.Fx().DebrisFaultsToMeet() = {};
     ASSERT_EQ(Frame(1), FF_SUCCESS);
     EXPECT_EQ(h_.Fx().LastFrame().mainTarget, pipeline::MainTarget::Debris);
     EXPECT_EQ(h_.Fx().Debris().PieceMasks().GetWidth(), TileCount(128));

@@ -31,7 +31,7 @@ public:
 
 protected:
     // A key past the variants names the general program.
-    ffglex::FFGLShader& VariantProgram(bool) override { return QueueMainProgram(Variants().Count()); }
+    ffglex::FFGLShader& VariantProgram(bool, bool) override { return QueueMainProgram(Variants().Count()); }
 };
 
 enum class Input { Clip, Transparent };

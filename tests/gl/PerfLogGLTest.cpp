@@ -23,7 +23,7 @@ namespace {
 
 // Counts the GL calls of the real queries and says whether a result was read before the
 // driver reported it available (which would stall the CPU).
-class WatchedQueries final : public TimestampQueries {
+class WatchedQueries final : public ffglex::TimerQueries {
 public:
     int resultsRead = 0, readsBeforeAvailable = 0;
     uint32_t lastNames[8] = {};
@@ -33,6 +33,8 @@ public:
         std::copy(names, names + count, lastNames);
     }
     void Delete(const uint32_t* names, int count) override { gl_->Delete(names, count); }
+    void Begin(uint32_t) override { ADD_FAILURE() << "the log records timestamps only"; }
+    void End() override { ADD_FAILURE() << "the log records timestamps only"; }
     void Record(uint32_t name) override {
         gl_->Record(name);
         available_[Index(name)] = false;
@@ -53,7 +55,7 @@ private:
         ADD_FAILURE() << "unknown query " << name;
         return 0;
     }
-    std::unique_ptr<TimestampQueries> gl_ = MakeGLTimestampQueries();
+    std::unique_ptr<ffglex::TimerQueries> gl_ = ffglex::MakeGLTimerQueries();
     bool available_[8] = {};
 };
 

@@ -39,6 +39,7 @@
 #include "pipeline/Physics.h"
 #include "tests/gl/GLTestSupport.h"
 #include "tests/gl/PipelineHarness.h"
+#include "tests/gl/ProgramBuilds.h"
 #include "tests/gl/reference_passes/ReferencePhysics.h"
 
 using namespace vrk::test;
@@ -112,8 +113,8 @@ protected:
         std::string error;
         ASSERT_TRUE(input_.Create(kInW, kInH, vrk::headless::TexturePadding::PowerOfTwoAbove, &error)) << error;
         ASSERT_TRUE(quad_.Initialise());
-        ASSERT_TRUE(mask_.BuildMask() && mask_.BuildBlur() && mask_.BuildSmoothing());
-        ASSERT_TRUE(physics_.BuildPhysics());
+        ASSERT_TRUE(mask_.QueuePrograms({}) && physics_.QueuePrograms({}));
+        SettleProgramBuilds();
         ASSERT_TRUE(reference_.Build());
         ASSERT_TRUE(Resize(270));
     }
@@ -150,7 +151,7 @@ protected:
     void Frame(const std::vector<uint8_t>& picture, float dt, float inertia, float amin) {
         input_.Upload(picture.data());
         const FFGLTextureStruct in = input_.Description();
-        mask_.Run(quad_, fields_,
+        mask_.Draw(quad_, fields_,
                   {in.Handle, float(in.Width) / float(in.HardwareWidth), float(in.Height) / float(in.HardwareHeight),
                    0.0f, 0.12f, amin});
         const GLuint mask = fields_.smooth.Latest().GetTextureID();
@@ -165,7 +166,7 @@ protected:
         chainSpring_.Flip();
         chainPhys_.Flip();
         chainWarm_.Step();
-        physics_.Run(quad_, fields_, dt, inertia);
+        physics_.Draw(quad_, fields_, dt, inertia);
 
         const std::vector<float> phys = Read(fields_.phys.Latest()), spring = Read(fields_.spring.Latest());
         Keep(step_, stepWhere_, Compare(phys, Read(refPhys_), W(), h_), "physics");
@@ -193,8 +194,8 @@ protected:
     vrk::headless::InputTexture input_;
     ffglex::FFGLScreenQuad quad_;
     pipeline::FieldTargets fields_;
-    pipeline::MaskFieldPasses mask_;
-    pipeline::PhysicsPasses physics_;
+    pipeline::MaskFieldPass mask_;
+    pipeline::PhysicsPass physics_;
     ReferencePhysics reference_;
     pipeline::RenderTarget refSpring_, refPhys_;
     pipeline::TargetPair chainSpring_, chainPhys_;

@@ -1,16 +1,38 @@
 #include "tests/gl/PipelineHarness.h"
 
-#include "tests/gl/ProgramBuilds.h"
-
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "headless/GLStateSnapshot.h"
 #include "headless/HostGLState.h"
 #include "tests/gl/GLTestSupport.h"
+#include "tests/gl/ProgramBuilds.h"
 
 namespace vrk::test {
 
-PipelineEffect::PipelineEffect(const EffectSetup& s) {
+namespace {
+constexpr char kBrokenFragment[] = "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = missing; }\n";
+}  // namespace
+
+std::string FaultyDebrisLayer::SimulationText() const {
+    return faults.brokenSimulation ? kBrokenFragment : DebrisLayer::SimulationText();
+}
+
+std::string FaultyDebrisLayer::DrawText(int row) const {
+    return row == faults.brokenDrawRow ? kBrokenFragment : DebrisLayer::DrawText(row);
+}
+
+bool FaultyDebrisLayer::MakeStateTexture(pipeline::RenderTarget& texture, int index, int width, int height,
+                                         GLenum format) {
+    return index != faults.failTexture && DebrisLayer::MakeStateTexture(texture, index, width, height, format);
+}
+
+bool FaultyDebrisLayer::MakeTileMasks(pipeline::RenderTarget& masks, int width, int height) {
+    return !faults.failTileMasks && DebrisLayer::MakeTileMasks(masks, width, height);
+}
+
+PipelineEffect::PipelineEffect(const EffectSetup& s) : FXBase(std::make_unique<FaultyDebrisLayer>()) {
     if (s.motionAnalysis) EnableMotionAnalysis();
     if (s.pre) EnablePre(s.preScale, 1036800.0, s.preFixedWidth, s.preFixedHeight);
     if (s.preRow >= 0) EnablePreRow(s.preRow, s.preRowTexels);

@@ -34,9 +34,30 @@ struct EffectSetup {
     int preRow = -1, preRowTexels = 0;  // a pre row as the main program's FxPreRow block
 };
 
+// What a test can refuse the debris layer, to see its failure paths.
+struct DebrisFaults {
+    bool brokenSimulation = false;  // the simulation program gets a text that cannot compile
+    int failTexture = -1;           // the state texture of this creation index (0..9) is refused
+    int brokenDrawRow = -1;         // the piece draw of this material row cannot compile
+    bool failTileMasks = false;
+};
+
+class FaultyDebrisLayer : public DebrisLayer {
+public:
+    DebrisFaults faults;
+
+protected:
+    std::string SimulationText() const override;
+    std::string DrawText(int row) const override;
+    bool MakeStateTexture(pipeline::RenderTarget& texture, int index, int width, int height, GLenum format) override;
+    bool MakeTileMasks(pipeline::RenderTarget& masks, int width, int height) override;
+};
+
 class PipelineEffect : public FXBase {
 public:
     explicit PipelineEffect(const EffectSetup& setup);
+    // Faults the debris layer meets from its next programs and textures on.
+    DebrisFaults& DebrisFaultsToMeet() { return static_cast<FaultyDebrisLayer&>(Debris()).faults; }
     // By exact name; false when the effect has no such parameter.
     bool Set(const std::string& name, float value);
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "ffgl/ffglex/FFGLProgramCache.h"
+#include "ffgl/ffglex/FFGLShader.h"
+#include "pipeline/PassSupport.h"
 
 namespace vrk::test {
 
@@ -11,6 +13,12 @@ namespace vrk::test {
 inline void SettleProgramBuilds() {
     while (ffglex::StepProgramBuilds()) {
     }
+}
+
+// A program of the plain quad vertex stage and this fragment text, built now (the faithful
+// first versions of the passes that tests compare with).
+inline bool BuildQuadProgramNow(ffglex::FFGLShader& program, const char* fragment) {
+    return pipeline::QueueQuadProgram(program, fragment) && program.BuildNow();
 }
 
 }  // namespace vrk::test

@@ -9,6 +9,7 @@
 #include "framework/ShaderAssembly.h"
 #include "glsl/fx_prelude.h"
 #include "glsl/fx_safe_math.h"
+#include "pipeline/FrameParameters.h"
 #include "tests/plugins/TestFXEffect.h"
 
 namespace {
@@ -121,8 +122,8 @@ TEST(FrameworkParameters, ScopeKindSetsTheScopeAndMaskDefaults) {
         TestFXConfig config;
         config.scopeKind = c.kind;
         TestFXEffect fx(config);
-        EXPECT_EQ(fx.ParamValue("Scope", -1), c.scope) << c.kind;
-        EXPECT_EQ(fx.ParamValue("Mask_Source", -1), c.maskSource) << c.kind;
+        EXPECT_EQ(pipeline::ParamValueOr(fx, "Scope", -1), c.scope) << c.kind;
+        EXPECT_EQ(pipeline::ParamValueOr(fx, "Mask_Source", -1), c.maskSource) << c.kind;
     }
 }
 

@@ -64,7 +64,7 @@ struct FakeGpu {
     uint32_t nextName = 1;
 };
 
-class FakeQueries final : public TimestampQueries {
+class FakeQueries final : public ffglex::TimerQueries {
 public:
     explicit FakeQueries(FakeGpu* gpu) : gpu_(gpu) {}
     void Create(uint32_t* names, int count) override {
@@ -81,6 +81,8 @@ public:
         gpu_->stamps[name] = gpu_->gpuNs;
         gpu_->availableSeen.erase(name);
     }
+    void Begin(uint32_t) override { ADD_FAILURE() << "the log records timestamps only"; }
+    void End() override { ADD_FAILURE() << "the log records timestamps only"; }
     bool Available(uint32_t name) override {
         EXPECT_TRUE(gpu_->stamps.count(name)) << "asking about a query that was never recorded";
         if (gpu_->ready) gpu_->availableSeen.insert(name);

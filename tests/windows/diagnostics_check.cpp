@@ -88,13 +88,15 @@ void RemoveTree(const std::wstring& path) {
     RemoveDirectoryW(path.c_str());
 }
 
-class NoGpu final : public TimestampQueries {
+class NoGpu final : public ffglex::TimerQueries {
 public:
     void Create(uint32_t* names, int count) override {
         for (int i = 0; i < count; ++i) names[i] = uint32_t(i + 1);
     }
     void Delete(const uint32_t*, int) override {}
     void Record(uint32_t) override {}
+    void Begin(uint32_t) override {}
+    void End() override {}
     bool Available(uint32_t) override { return false; }
     uint64_t Result(uint32_t) override { return 0; }
 };

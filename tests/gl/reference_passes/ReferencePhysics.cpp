@@ -2,12 +2,13 @@
 
 #include "glsl/reference_pass_physics.h"
 #include "pipeline/PassSupport.h"
+#include "tests/gl/ProgramBuilds.h"
 
 namespace vrk::test {
 
 using namespace pipeline;
 
-bool ReferencePhysics::Build() { return BuildQuadProgram(program_, vrk::glsl::reference_pass_physics); }
+bool ReferencePhysics::Build() { return BuildQuadProgramNow(program_, vrk::glsl::reference_pass_physics); }
 
 void ReferencePhysics::Release() { program_.FreeGLResources(); }
 

@@ -4,6 +4,7 @@
 
 #include "glsl/debris_draw_reference.h"
 #include "pipeline/PassSupport.h"
+#include "tests/gl/ProgramBuilds.h"
 
 namespace vrk::test {
 
@@ -11,8 +12,8 @@ bool ReferenceDebrisDraw::Build() {
     const std::string text = vrk::glsl::debris_draw_reference;
     const size_t body = text.find('\n') + 1;  // past the #version line
     const std::string pixelCentre = text.substr(0, body) + "#define PIXEL_CENTRE_UV\n#line 2\n" + text.substr(body);
-    return pipeline::BuildQuadProgram(programs_[int(ReferenceUv::Quad)], text.c_str()) &&
-           pipeline::BuildQuadProgram(programs_[int(ReferenceUv::PixelCentre)], pixelCentre.c_str());
+    return BuildQuadProgramNow(programs_[int(ReferenceUv::Quad)], text.c_str()) &&
+           BuildQuadProgramNow(programs_[int(ReferenceUv::PixelCentre)], pixelCentre.c_str());
 }
 
 void ReferenceDebrisDraw::Release() {

@@ -1,15 +1,18 @@
+#include "ffgl/ffglex/FFGLTimerQueries.h"
+
 #include <GL/glew.h>
 
-#include "diagnostics/TimestampQueries.h"
-
-namespace vrk::diagnostics {
+namespace ffglex {
 
 namespace {
-class GLTimestampQueries final : public TimestampQueries {
+
+class GLTimerQueries final : public TimerQueries {
 public:
     void Create(uint32_t* names, int count) override { glGenQueries(count, names); }
     void Delete(const uint32_t* names, int count) override { glDeleteQueries(count, names); }
     void Record(uint32_t name) override { glQueryCounter(name, GL_TIMESTAMP); }
+    void Begin(uint32_t name) override { glBeginQuery(GL_TIME_ELAPSED, name); }
+    void End() override { glEndQuery(GL_TIME_ELAPSED); }
     bool Available(uint32_t name) override {
         GLint available = GL_FALSE;
         glGetQueryObjectiv(name, GL_QUERY_RESULT_AVAILABLE, &available);
@@ -21,8 +24,9 @@ public:
         return ns;
     }
 };
+
 }  // namespace
 
-std::unique_ptr<TimestampQueries> MakeGLTimestampQueries() { return std::make_unique<GLTimestampQueries>(); }
+std::unique_ptr<TimerQueries> MakeGLTimerQueries() { return std::make_unique<GLTimerQueries>(); }
 
-}  // namespace vrk::diagnostics
+}  // namespace ffglex
