@@ -174,6 +174,10 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
                                         " (set parameter, code 8, failed)");
         if (!driver.ProcessFrame())
             return failDuringFrames("plugin failed to process frame " + std::to_string(k + 1) + " (code 17 failed)");
+        // Done before the next frame, whether or not it is read back: a plugin that picks up an
+        // asynchronous read-back once its fence has signalled then picks it up at the same frame
+        // in every run.
+        glFinish();
         const bool onSheet = sheet && std::find(sheetFrames.begin(), sheetFrames.end(), k + 1) != sheetFrames.end();
         const bool savePng = kind == OutputKind::PngSequence && k % line.every == 0;
         if (writer || savePng || onSheet) {

@@ -4,6 +4,8 @@
 #include "headless/SyntheticClip.h"
 #include "headless/cli/SessionSteps.h"
 
+#include <GL/glew.h>
+
 #include <vector>
 
 namespace vrk::headless::cli {
@@ -30,6 +32,7 @@ bool WarmUp(HostDriver& driver, const CommandLine& line, WarmUpRun* run, std::st
                 for (uint32_t input = 0; input < driver.InputCount(); ++input) driver.UploadInput(input, picture.data());
                 driver.SetTime(static_cast<double>(k) / line.fps);
                 const bool processed = driver.ProcessFrame();
+                glFinish();  // as every frame of the render
                 ++run->frames;
                 if (!processed) break;
                 if (k == 0 && line.warmUp > 1 && !probe.OutputIsPlainInput(driver)) {
