@@ -5,7 +5,8 @@
 # (build-win/bin/diagnostics_check.exe).
 # Environment: VRK_WIN_BUILD_DIR (default build-win), VRK_WIN_DEPS_DIR (default <build>/deps),
 # where GLEW, zlib and libpng are fetched as Debian source packages and built once as static
-# MinGW libraries.
+# MinGW libraries. Another install holding apt's locks is waited for, as scripts/install-deps.sh
+# says (VRK_APT_LOCK_TIMEOUT).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -77,12 +78,14 @@ ensure_deb_src() {
         fi
     done
     rm -rf "$tmp"
-    $SUDO apt-get update -qq
+    # Waits, bounded, for another install that holds apt's lists lock.
+    bash "$root/scripts/install-deps.sh" update
     [[ -n "$(apt-cache showsrc glew 2>/dev/null)" ]] || die "apt still knows no source package 'glew'"
 }
 
 # Fetches Debian's source package $1 (the release's own version, not a later security update
 # whose source may be missing from the mirror) into $deps/src and prints its unpacked folder.
+# `apt-get source` takes none of apt's locks, so another install does not stop it.
 fetch_source() {
     local pkg=$1 codename dir
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")

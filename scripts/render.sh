@@ -3,7 +3,8 @@
 #   scripts/render.sh [INPUT] [vrkhost render options]
 # INPUT is a video, an image sequence (shot_%04d.png) or one image, decoded by ffmpeg; without
 # it the built-in clip is used. With no arguments at all: 90 frames of the built-in clip at
-# 640x360, 30 fps, into out/.
+# 640x360, 30 fps, into out/. The effect follows the clip's time, so a render repeats byte for
+# byte; --wall-clock gives it the live clock instead.
 # Examples: scripts/render.sh --frames 300 --size 1280x720 --param "Gain=1.5" --out shots
 #           scripts/render.sh dance.mp4 --out dance_fx.mp4 --ramp Length=0.2:1.0
 set -euo pipefail

@@ -84,12 +84,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             *error = "unexpected argument \"" + option + "\"";
             return std::nullopt;
         }
-        if (option == "--strict") {  // the one switch without a value
-            if (hasValue || line.command != Command::Check) {
-                *error = hasValue ? "--strict takes no value" : "--strict belongs to check";
+        if (option == "--strict" || option == "--wall-clock") {  // the switches, without a value
+            const bool strict = option == "--strict";
+            const Command owner = strict ? Command::Check : Command::Render;
+            if (hasValue || line.command != owner) {
+                *error = option + (hasValue ? " takes no value" : strict ? " belongs to check" : " belongs to render");
                 return std::nullopt;
             }
-            line.strictState = true;
+            (strict ? line.strictState : line.wallClock) = true;
             continue;
         }
         if (!hasValue) {
@@ -189,7 +191,7 @@ const char* UsageText() {
            "                        [--out DIR|FILE.mp4|FILE.gif|FILE.apng] [--every K]\n"
            "                        [--sheet FILE.png] [--sheet-frames 1,30,60] [--sheet-columns C]\n"
            "                        [--background COLOUR] [--input INPUT] [--input2 INPUT]\n"
-           "                        [--ffmpeg PROGRAM] [--warm-up N]\n"
+           "                        [--ffmpeg PROGRAM] [--warm-up N] [--wall-clock]\n"
            "      renders INPUT (a video, an image sequence like shot_%04d.png, or one image,\n"
            "      decoded by ffmpeg) or N frames of the built-in clip (default 60, 640x360, 30 fps,\n"
            "      120 bpm) through the plugin into DIR/frame_0001.png... (default out/, every K-th\n"
@@ -199,8 +201,12 @@ const char* UsageText() {
            "      (#RRGGBB, R,G,B or a name), which also makes every other output opaque. A source\n"
            "      gets no input; a mixer gets --input2 (default: built-in colour bars) as its second\n"
            "      input. A first instance runs N frames (default 60) at 160x90 first, so a plugin\n"
-           "      that builds its GPU programs over its first frames draws from the clip's first\n"
-           "      (--warm-up 0: the clip starts as a live host's first frames)\n"
+           "      that builds its GPU programs over its first frames draws from the clip's first;\n"
+           "      one that draws on its first frame stops it there, a source gets none (--warm-up 0:\n"
+           "      the clip starts as a live host's first frames). Time follows the clip, also Vrk\n"
+           "      Lightning's (vrkhost sets FX_DEMO_CLOCK), and every frame is finished before the\n"
+           "      next, so a render repeats byte for byte; --wall-clock leaves FX_DEMO_CLOCK as\n"
+           "      it is, for the live behaviour\n"
            "  vrkhost check PLUGIN [--size WxH] [--frames N] [--cycles N] [--strict]\n"
            "      conformance report: identity, function codes, parameter table, GL state across\n"
            "      the plugin's life, 100 instance cycles without growth, frame time; --strict\n"

@@ -38,6 +38,9 @@ struct CommandLine {
     // render: frames a first instance runs at a small size, with the same parameters, before
     // the one that renders (0: none, the clip starts as a live host's first frames)
     uint32_t warmUp = 60;
+    // render: the plugins' own clocks left as a live host has them, instead of following the
+    // clip's time (which makes a render repeat byte for byte)
+    bool wallClock = false;
     // Frames are composited over it; without it only files without alpha are (over black).
     std::optional<Rgb8> background;
     std::string sheetPath;            // contact sheet PNG; empty: none

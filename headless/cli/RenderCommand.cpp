@@ -12,6 +12,7 @@
 #include "headless/cli/HostSession.h"
 #include "headless/cli/ProgressLine.h"
 #include "headless/cli/RampPlan.h"
+#include "headless/cli/RenderWarmUp.h"
 #include "headless/cli/SessionSteps.h"
 
 #include <algorithm>
@@ -51,33 +52,6 @@ private:
     MediaWriter* writer_ = nullptr;
     bool kept_ = false;
 };
-
-// A live host has usually run an effect before the moment that matters, and a render starts
-// there too: a first instance runs frames of the built-in clip at a small size with the
-// render's parameters, then is released. A plugin that builds its GPU programs over its first
-// frames and keeps them for its next instance then draws the effect from the clip's first frame.
-// It is only a head start: whatever fails in it is left to the render itself to meet and report,
-// and the render reports the GL state of its own calls.
-bool WarmUp(HostDriver& driver, const CommandLine& line, std::string* error) {
-    constexpr uint32_t kW = 160, kH = 90;
-    const uint32_t width = driver.Settings().width, height = driver.Settings().height;
-    std::string ignored;
-    if (driver.Resize(kW, kH, &ignored) && driver.Instantiate(&ignored)) {
-        if (ApplyParameterSettings(driver, driver.Parameters(), line.parameters, &ignored)) {
-            const SyntheticClip clip(kW, kH, line.fps);
-            std::vector<uint8_t> picture(size_t{kW} * kH * 4);
-            for (uint32_t k = 0; k < line.warmUp; ++k) {
-                clip.RenderFrame(k, picture.data());
-                for (uint32_t input = 0; input < driver.InputCount(); ++input) driver.UploadInput(input, picture.data());
-                driver.SetTime(static_cast<double>(k) / line.fps);
-                if (!driver.ProcessFrame()) break;
-            }
-        }
-        driver.Deinstantiate();
-    }
-    driver.ClearViolations();
-    return driver.Resize(width, height, error);
-}
 
 }  // namespace
 
@@ -123,7 +97,8 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
     };
     const std::string pluginName = driver.Identity().value_or(PluginIdentity{}).name;
     const bool sendTime = driver.HasCapability(FF_CAP_SET_TIME);
-    if (line.warmUp > 0 && !WarmUp(driver, line, &error)) return failAfterCalls(error);
+    WarmUpRun warmUp;
+    if (!WarmUp(driver, line, &warmUp, &error)) return failAfterCalls(error);
     // Tools that trace GL calls (the GPU view) leave out what came before this mark.
     if (glDebugMessageInsert)
         glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION, -1,
@@ -199,6 +174,10 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
                                         " (set parameter, code 8, failed)");
         if (!driver.ProcessFrame())
             return failDuringFrames("plugin failed to process frame " + std::to_string(k + 1) + " (code 17 failed)");
+        // Done before the next frame, whether or not it is read back: a plugin that picks up an
+        // asynchronous read-back once its fence has signalled then picks it up at the same frame
+        // in every run.
+        glFinish();
         const bool onSheet = sheet && std::find(sheetFrames.begin(), sheetFrames.end(), k + 1) != sheetFrames.end();
         const bool savePng = kind == OutputKind::PngSequence && k % line.every == 0;
         if (writer || savePng || onSheet) {
@@ -235,9 +214,9 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
                                                           : std::string(OutputKindName(kind)) + " " + line.outputDir;
     if (sheet) written += ", contact sheet " + line.sheetPath;
     char summary[256];
-    std::snprintf(summary, sizeof summary, "rendered %u frames at %ux%u through %s (%s) in %.2f s (%.1f fps), ", done,
-                  width, height, pluginName.c_str(), DrivenAsText(driver.PluginType()).c_str(), elapsed,
-                  elapsed > 0.0 ? done / elapsed : 0.0);
+    std::snprintf(summary, sizeof summary, "rendered %u frames at %ux%u through %s (%s) in %.2f s (%.1f fps) %s, ",
+                  done, width, height, pluginName.c_str(), DrivenAsText(driver.PluginType()).c_str(), elapsed,
+                  elapsed > 0.0 ? done / elapsed : 0.0, WarmUpText(warmUp).c_str());
     out << summary << written << " (" << source << ")\n";
     if (reader && !reader->DamageReport().empty()) err << "note: " << reader->DamageReport() << "\n";
     if (const size_t count = ReportViolations(driver.Violations(), err); count > 0)

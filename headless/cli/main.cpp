@@ -1,4 +1,5 @@
 // vrkhost: loads an FFGL 2.1 plugin and drives it headlessly, as a VJ host would.
+#include "headless/ProcessEnvironment.h"
 #include "headless/cli/CommandLine.h"
 #include "headless/cli/Commands.h"
 #include "headless/cli/Terminal.h"
@@ -14,6 +15,14 @@ int main(int argc, char** argv) {
         std::cerr << "error: " << error << "\n";
         if (args.empty()) std::cerr << UsageText();
         return 2;
+    }
+    // A render follows the clip's time, so that it repeats and does not depend on how fast this
+    // machine renders. A plugin that draws from the host's time does so anyway; Vrk Lightning does
+    // only with its clock switch, which it reads once per process, so it is set before any loads.
+    if (line->command == Command::Render && !line->wallClock &&
+        !vrk::headless::SetProcessEnvironmentVariable("FX_DEMO_CLOCK", "1")) {
+        std::cerr << "error: cannot set FX_DEMO_CLOCK in vrkhost's environment (--wall-clock renders without it)\n";
+        return 1;
     }
     switch (line->command) {
         case Command::Help: std::cout << UsageText(); return 0;

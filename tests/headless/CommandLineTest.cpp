@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"render", "p.so", "--background", "#12345"}, "bad value \"#12345\" for --background"},
                       BadCase{{"render", "p.so", "--strict"}, "--strict belongs to check"},
                       BadCase{{"check", "p.so", "--strict=yes"}, "--strict takes no value"},
+                      BadCase{{"check", "p.so", "--wall-clock"}, "--wall-clock belongs to render"},
+                      BadCase{{"render", "p.so", "--wall-clock=1"}, "--wall-clock takes no value"},
                       BadCase{{"check", "p.so", "--cycles", "0"}, "bad value \"0\" for --cycles"},
                       BadCase{{"render", "p.so", "--input2"}, "--input2 needs a value"}));
 
@@ -114,6 +116,19 @@ TEST(CommandLineTest, CheckStrictAndCycles) {
     ASSERT_TRUE(line) << error;
     EXPECT_TRUE(line->strictState);
     EXPECT_EQ(line->cycles, 8u);
+}
+
+TEST(CommandLineTest, RenderFollowsTheClipUnlessWallClock) {
+    std::string error;
+    const std::optional<CommandLine> plain = Parse({"render", "p.so"}, &error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_FALSE(plain->wallClock);
+    // A switch: the input and the option after it keep their meaning.
+    const std::optional<CommandLine> line = Parse({"render", "p.so", "in.mp4", "--wall-clock", "--frames", "8"}, &error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_TRUE(line->wallClock);
+    EXPECT_EQ(line->inputPath, "in.mp4");
+    EXPECT_EQ(line->FramesOr(60), 8u);
 }
 
 TEST(CommandLineTest, InputRampsSheetAndFfmpeg) {

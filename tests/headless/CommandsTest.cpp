@@ -67,6 +67,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "error: plugin left GL state changed or broke a call convention 2 time(s)"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+struct WarmUpCase {
+    const char* name;
+    const char* plugin;
+    std::vector<std::string> args;  // after "render PLUGIN" and the clip's size, length and output
+    const char* summaryPart;
+};
+
+void PrintTo(const WarmUpCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderWarmUpTest : public CommandsTest, public ::testing::WithParamInterface<WarmUpCase> {};
+
+// A plugin that shows its input at first (as Vrk Lightning does while it builds its programs) gets
+// every warm-up frame asked for; one that draws at once stops the warm-up after its first, however
+// slow it is; a source gets none.
+TEST_P(RenderWarmUpTest, SummarySaysHowManyFramesRan) {
+    const WarmUpCase& c = GetParam();
+    std::vector<std::string> args{"render", c.plugin, "--frames", "2", "--size", "32x16", "--out", dir_.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    EXPECT_NE(out_.str().find(c.summaryPart), std::string::npos) << out_.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderWarmUpTest,
+    ::testing::Values(
+        WarmUpCase{"InputShownUnchanged", VRK_FAKE_PLUGIN, {"--param", "Mode=Copy input", "--warm-up", "5"},
+                   " fps) after 5 warm-up frames, 2 PNGs"},
+        WarmUpCase{"SlowPluginDrawingAtOnce", VRK_PLUGIN_VRKSLOWVEIL, {},
+                   " fps) after 1 warm-up frame (the plugin drew on its first), 2 PNGs"},
+        WarmUpCase{"NoneAskedFor", VRK_FAKE_PLUGIN, {"--param", "Mode=Copy input", "--warm-up", "0"},
+                   " fps) with no warm-up, 2 PNGs"},
+        WarmUpCase{"Source", VRK_PLUGIN_VRKTESTSOURCE, {}, " fps) with no warm-up, 2 PNGs"}),
+    [](const ::testing::TestParamInfo<WarmUpCase>& info) { return std::string(info.param.name); });
+
 TEST_F(CommandsTest, LeakIsListedOnceWithItsFrames) {
     EXPECT_EQ(Run({"render", VRK_FAKE_PLUGIN, "--frames", "3", "--size", "16x16", "--out", dir_.string(), "--param",
                    "Leak=Blend"}),
