@@ -9,12 +9,13 @@ namespace {
 
 // The layer's parameters, which the effect declares first: the defaults they are declared
 // with, and what the layer reads for an effect that has none of them, or a value that is no
-// number.
+// number. They make one group: what the bolts' start follows.
+constexpr std::string_view kTrackingGroup = "Tracking";
 constexpr const char* kBlobSourceLabels[] = {"Motion", "Bright", "Person"};
-constexpr pipeline::FrameParam kBlobSource{"Blob_Source", 2.0f, 0.0f, 0.0f, 1.0f, kBlobSourceLabels};
-constexpr pipeline::FrameParam kThreshold{"Threshold", 0.5f, 0.5f, 0.02f, 0.98f};
-constexpr pipeline::FrameParam kMaxBlobs{"Max_Blobs", 1.0f, 8.0f, 1.0f, 16.0f};
-constexpr pipeline::FrameParam kBlobSmooth{"Blob_Smooth", 0.7f, 0.5f};
+constexpr pipeline::FrameParam kBlobSource{"Blob_Source", kTrackingGroup, 2.0f, 0.0f, 0.0f, 1.0f, kBlobSourceLabels};
+constexpr pipeline::FrameParam kThreshold{"Threshold", kTrackingGroup, 0.5f, 0.5f, 0.02f, 0.98f};
+constexpr pipeline::FrameParam kMaxBlobs{"Max_Blobs", kTrackingGroup, 1.0f, 8.0f, 1.0f, 16.0f};
+constexpr pipeline::FrameParam kBlobSmooth{"Blob_Smooth", kTrackingGroup, 0.7f, 0.5f};
 
 // Read once per frame.
 struct BlobParameters {
@@ -43,9 +44,10 @@ struct BlobParameters {
 void BlobFX::DeclareBlobParameters() {
     AddParam(ffglqs::ParamOption::Create(std::string(kBlobSource.name),
                                          {kBlobSourceLabels[0], kBlobSourceLabels[1], kBlobSourceLabels[2]},
-                                         size_t(kBlobSource.declared)));
+                                         size_t(kBlobSource.declared)),
+             kBlobSource.group);
     for (const pipeline::FrameParam* p : {&kThreshold, &kMaxBlobs, &kBlobSmooth})
-        AddParam(ffglqs::ParamRange::Create(std::string(p->name), p->declared, {p->min, p->max}));
+        AddParam(ffglqs::ParamRange::Create(std::string(p->name), p->declared, {p->min, p->max}), p->group);
 }
 
 void BlobFX::OnFieldsReady() {

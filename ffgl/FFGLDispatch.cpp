@@ -271,7 +271,9 @@ bool DispatchGlobal(FFUInt32 code, FFMixed input, FFInstanceID id, FFMixed* answ
                 *answer = kFail;
                 return true;
             }
-            WriteString(q->stringBuffer, std::string());
+            // A bad index gets an empty text: no heading, not a failure.
+            const FFGLParamInfo* p = PrototypeParam(q->parameterNumber);
+            WriteString(q->stringBuffer, p ? p->group : std::string());
             *answer = kSuccess;
             return true;
         }

@@ -35,6 +35,10 @@ void CFFGLPluginManager::SetParamDisplayName(FFUInt32 index, const std::string& 
     if (index < params_.size()) params_[index].displayName = displayName;
 }
 
+void CFFGLPluginManager::SetParamGroup(FFUInt32 index, std::string_view group) {
+    if (index < params_.size()) params_[index].group = group;
+}
+
 bool CFFGLPluginManager::SetParamElementValue(FFUInt32 index, FFUInt32 element, float value) {
     if (index >= params_.size() || element >= params_[index].elements.size()) return false;
     params_[index].elements[element].value = value;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ffgl/FFGLAbi.h"
@@ -14,6 +15,7 @@ struct FFGLParamElement {
 struct FFGLParamInfo {
     std::string name;
     std::string displayName;
+    std::string group;  // the heading a host shows it under; empty for none
     FFUInt32 type = FF_TYPE_STANDARD;
     float defaultValue = 0.0f;
     std::string defaultText;  // text and file parameters
@@ -48,6 +50,7 @@ protected:
     void SetParamElementInfo(FFUInt32 index, FFUInt32 element, const char* label, float value);
     // Replaces the shown name; the host is not told of a change.
     void SetParamDisplayName(FFUInt32 index, const std::string& displayName);
+    void SetParamGroup(FFUInt32 index, std::string_view group);
     void SetMinInputs(FFUInt32 n) { minInputs_ = n; }
     void SetMaxInputs(FFUInt32 n) { maxInputs_ = n; }
     void SetTimeSupported(bool on) { timeSupported_ = on; }

@@ -9,10 +9,11 @@ void FXBase::DeclareFrameworkParameters(bool make3D, int32_t scopeKind) {
     using namespace pipeline;
     const auto declare = [this](const FrameParam& p, float declared) {
         if (p.options.empty()) {
-            AddParam(ffglqs::ParamRange::Create(std::string(p.name), declared, {p.min, p.max}));
+            AddParam(ffglqs::ParamRange::Create(std::string(p.name), declared, {p.min, p.max}), p.group);
         } else {
             AddParam(ffglqs::ParamOption::Create(std::string(p.name), std::vector<std::string>(p.options.begin(), p.options.end()),
-                                                 size_t(declared)));
+                                                 size_t(declared)),
+                     p.group);
         }
     };
     if (switches_.motionReveal)

@@ -7,26 +7,29 @@ namespace ffglqs {
 
 Plugin::Plugin(bool supportTopLeftTextureOrientation) : CFFGLPlugin(supportTopLeftTextureOrientation) {}
 
-void Plugin::AddParam(const std::shared_ptr<ParamRange>& param) {
+void Plugin::AddParam(const std::shared_ptr<ParamRange>& param, std::string_view group) {
     const FFUInt32 index = GetNumParams();
     params_.push_back(param);
     SetParamInfo(index, param->GetName().c_str(), FF_TYPE_STANDARD, param->GetValue());
     SetParamRange(index, param->GetRange().min, param->GetRange().max);
+    SetParamGroup(index, group);
 }
 
-void Plugin::AddParam(const std::shared_ptr<ParamOption>& param) {
+void Plugin::AddParam(const std::shared_ptr<ParamOption>& param, std::string_view group) {
     const FFUInt32 index = GetNumParams();
     params_.push_back(param);
     const auto& options = param->GetOptions();
     SetOptionParamInfo(index, param->GetName().c_str(), FFUInt32(options.size()), param->GetValue());
     for (size_t i = 0; i < options.size(); ++i)
         SetParamElementInfo(index, FFUInt32(i), options[i].name.c_str(), float(i));
+    SetParamGroup(index, group);
 }
 
-void Plugin::AddParam(const std::shared_ptr<Param>& param) {
+void Plugin::AddParam(const std::shared_ptr<Param>& param, std::string_view group) {
     const FFUInt32 index = GetNumParams();
     params_.push_back(param);
     SetParamInfo(index, param->GetName().c_str(), param->GetType(), param->GetValue());
+    SetParamGroup(index, group);
 }
 
 Param* Plugin::FindParam(std::string_view name) const {

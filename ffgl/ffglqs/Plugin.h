@@ -45,9 +45,10 @@ public:
     void ReplaceFrameClock(const FrameClock& clock) { clock_ = clock; }
 
 protected:
-    void AddParam(const std::shared_ptr<ParamRange>& param);
-    void AddParam(const std::shared_ptr<ParamOption>& param);
-    void AddParam(const std::shared_ptr<Param>& param);
+    // Appends to the list and the host's table; `group` is the heading a host shows it under.
+    void AddParam(const std::shared_ptr<ParamRange>& param, std::string_view group = {});
+    void AddParam(const std::shared_ptr<ParamOption>& param, std::string_view group = {});
+    void AddParam(const std::shared_ptr<Param>& param, std::string_view group = {});
     using CFFGLPluginManager::SetParamDisplayName;
     void SetFragmentShader(std::string code) { fragmentCode_ = std::move(code); }
 

@@ -13,15 +13,16 @@ std::string DisplayName(std::string name) {
 
 ProbeEffect::ProbeEffect() : Effect(false) {
     using ffglqs::Param;
-    AddParam(ffglqs::ParamRange::Create("Gain", 0.92f, {0.0f, 2.0f}));
-    AddParam(ffglqs::ParamOption::Create("Probe_Page", {"Clock", "Viewport", "Tint", "Colour", "Input"}, 0));
-    AddParam(Param::Create("Tint_R", FF_TYPE_RED, 0.25f));
-    AddParam(Param::Create("Tint_G", FF_TYPE_GREEN, 0.5f));
-    AddParam(Param::Create("Tint_B", FF_TYPE_BLUE, 0.75f));
-    AddParam(Param::Create("Hue", FF_TYPE_HUE, 0.0f));
-    AddParam(Param::Create("Saturation", FF_TYPE_SATURATION, 1.0f));
-    AddParam(Param::Create("Brightness", FF_TYPE_BRIGHTNESS, 1.0f));
-    AddParam(Param::Create("Opacity", FF_TYPE_ALPHA, 0.5f));
+    // Groups through each kind of declaration; the last two have none.
+    AddParam(ffglqs::ParamRange::Create("Gain", 0.92f, {0.0f, 2.0f}), "Levels");
+    AddParam(ffglqs::ParamOption::Create("Probe_Page", {"Clock", "Viewport", "Tint", "Colour", "Input"}, 0), "Probe");
+    AddParam(Param::Create("Tint_R", FF_TYPE_RED, 0.25f), "Tint");
+    AddParam(Param::Create("Tint_G", FF_TYPE_GREEN, 0.5f), "Tint");
+    AddParam(Param::Create("Tint_B", FF_TYPE_BLUE, 0.75f), "Tint");
+    AddParam(Param::Create("Hue", FF_TYPE_HUE, 0.0f), "Colour");
+    AddParam(Param::Create("Saturation", FF_TYPE_SATURATION, 1.0f), "Colour");
+    AddParam(Param::Create("Brightness", FF_TYPE_BRIGHTNESS, 1.0f), "Colour");
+    AddParam(Param::Create("Opacity", FF_TYPE_ALPHA, 0.5f), "Colour");
     AddParam(Param::Create("Toggle", FF_TYPE_BOOLEAN, 1.0f));
     AddParam(Param::Create("Spectrum", FF_TYPE_BUFFER, 0.0f));
     for (FFUInt32 i = 0; i < GetNumParams(); ++i) SetParamDisplayName(i, DisplayName(GetParamInfo(i)->name));

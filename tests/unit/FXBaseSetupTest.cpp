@@ -20,27 +20,29 @@ struct Row {
     float defaultValue;
     RangeStruct range;
     std::vector<const char*> labels;
+    const char* group = "";
 };
 
 const std::vector<Row> kMotionRows = {
-    {"Motion_Mode", FF_TYPE_OPTION, 0.0f, {0, 1}, {"No Motion", "Motion"}},
-    {"Motion", FF_TYPE_STANDARD, 1.0f, {0, 1}, {}},
-    {"Motion_Sens", FF_TYPE_STANDARD, 0.6f, {0, 1}, {}},
-    {"Motion_Decay", FF_TYPE_STANDARD, 0.92f, {0, 0.99f}, {}},
+    {"Motion_Mode", FF_TYPE_OPTION, 0.0f, {0, 1}, {"No Motion", "Motion"}, "Motion"},
+    {"Motion", FF_TYPE_STANDARD, 1.0f, {0, 1}, {}, "Motion"},
+    {"Motion_Sens", FF_TYPE_STANDARD, 0.6f, {0, 1}, {}, "Motion"},
+    {"Motion_Decay", FF_TYPE_STANDARD, 0.92f, {0, 0.99f}, {}, "Motion"},
 };
-const Row kStudio3D = {"Studio_3D", FF_TYPE_STANDARD, 0.0f, {0, 1}, {}};
+const Row kStudio3D = {"Studio_3D", FF_TYPE_STANDARD, 0.0f, {0, 1}, {}, "3D"};
 const std::vector<Row> kCommonRows = {
-    {"Debris", FF_TYPE_STANDARD, 0.35f, {0, 1}, {}},
-    {"Collide", FF_TYPE_STANDARD, 1.0f, {0, 1}, {}},
-    {"Ground", FF_TYPE_STANDARD, 1.0f, {0, 1}, {}},
+    {"Debris", FF_TYPE_STANDARD, 0.35f, {0, 1}, {}, "Debris"},
+    {"Collide", FF_TYPE_STANDARD, 1.0f, {0, 1}, {}, "Debris"},
+    {"Ground", FF_TYPE_STANDARD, 1.0f, {0, 1}, {}, "Debris"},
     {"Material", FF_TYPE_OPTION, 0.0f, {0, 1},
-     {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"}},
-    {"Edge_Smooth", FF_TYPE_STANDARD, 0.8f, {0, 1}, {}},
-    {"Inertia", FF_TYPE_STANDARD, 1.0f, {0, 2}, {}},
-    {"Scope", FF_TYPE_OPTION, 1.0f, {0, 1}, {"Full Frame", "Person"}},
-    {"Mask_Source", FF_TYPE_OPTION, 0.0f, {0, 1}, {"Alpha (VrkAlpha)", "Luma Key"}},
-    {"Luma_Key", FF_TYPE_STANDARD, 0.12f, {0, 1}, {}},
-    {"Render_Scale", FF_TYPE_OPTION, 0.0f, {0, 1}, {"Auto", "Full", "75%", "50%"}},
+     {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"},
+     "Debris"},
+    {"Edge_Smooth", FF_TYPE_STANDARD, 0.8f, {0, 1}, {}, "Person"},
+    {"Inertia", FF_TYPE_STANDARD, 1.0f, {0, 2}, {}, "Motion"},
+    {"Scope", FF_TYPE_OPTION, 1.0f, {0, 1}, {"Full Frame", "Person"}, "Person"},
+    {"Mask_Source", FF_TYPE_OPTION, 0.0f, {0, 1}, {"Alpha (VrkAlpha)", "Luma Key"}, "Person"},
+    {"Luma_Key", FF_TYPE_STANDARD, 0.12f, {0, 1}, {}, "Person"},
+    {"Render_Scale", FF_TYPE_OPTION, 0.0f, {0, 1}, {"Auto", "Full", "75%", "50%"}, "Output"},
 };
 
 void ExpectTable(const TestFXEffect& fx, FFUInt32 first, const std::vector<Row>& rows) {
@@ -51,6 +53,7 @@ void ExpectTable(const TestFXEffect& fx, FFUInt32 first, const std::vector<Row>&
         SCOPED_TRACE(r.name);
         EXPECT_EQ(p->name, r.name);
         EXPECT_EQ(p->type, r.type);
+        EXPECT_EQ(p->group, r.group);
         EXPECT_EQ(p->defaultValue, r.defaultValue);
         if (r.type == FF_TYPE_STANDARD) {
             EXPECT_EQ(p->range.min, r.range.min);

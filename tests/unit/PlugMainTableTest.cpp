@@ -2,7 +2,9 @@
 // answer for every kind of bad input. Runs in-process against the probe effect's registration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -26,21 +28,30 @@ struct ParamRow {
     float defaultValue;
     RangeStruct range;
     std::vector<const char*> labels;
+    const char* group;
 };
 
 const ParamRow kProbeTable[] = {
-    {"Gain", FF_TYPE_STANDARD, 0.92f, {0.0f, 2.0f}, {}},
-    {"Probe_Page", FF_TYPE_OPTION, 0.0f, {0.0f, 1.0f}, {"Clock", "Viewport", "Tint", "Colour", "Input"}},
-    {"Tint_R", FF_TYPE_RED, 0.25f, {0.0f, 1.0f}, {}},
-    {"Tint_G", FF_TYPE_GREEN, 0.5f, {0.0f, 1.0f}, {}},
-    {"Tint_B", FF_TYPE_BLUE, 0.75f, {0.0f, 1.0f}, {}},
-    {"Hue", FF_TYPE_HUE, 0.0f, {0.0f, 1.0f}, {}},
-    {"Saturation", FF_TYPE_SATURATION, 1.0f, {0.0f, 1.0f}, {}},
-    {"Brightness", FF_TYPE_BRIGHTNESS, 1.0f, {0.0f, 1.0f}, {}},
-    {"Opacity", FF_TYPE_ALPHA, 0.5f, {0.0f, 1.0f}, {}},
-    {"Toggle", FF_TYPE_BOOLEAN, 1.0f, {0.0f, 1.0f}, {}},
-    {"Spectrum", FF_TYPE_BUFFER, 0.0f, {0.0f, 1.0f}, {}},
+    {"Gain", FF_TYPE_STANDARD, 0.92f, {0.0f, 2.0f}, {}, "Levels"},
+    {"Probe_Page", FF_TYPE_OPTION, 0.0f, {0.0f, 1.0f}, {"Clock", "Viewport", "Tint", "Colour", "Input"}, "Probe"},
+    {"Tint_R", FF_TYPE_RED, 0.25f, {0.0f, 1.0f}, {}, "Tint"},
+    {"Tint_G", FF_TYPE_GREEN, 0.5f, {0.0f, 1.0f}, {}, "Tint"},
+    {"Tint_B", FF_TYPE_BLUE, 0.75f, {0.0f, 1.0f}, {}, "Tint"},
+    {"Hue", FF_TYPE_HUE, 0.0f, {0.0f, 1.0f}, {}, "Colour"},
+    {"Saturation", FF_TYPE_SATURATION, 1.0f, {0.0f, 1.0f}, {}, "Colour"},
+    {"Brightness", FF_TYPE_BRIGHTNESS, 1.0f, {0.0f, 1.0f}, {}, "Colour"},
+    {"Opacity", FF_TYPE_ALPHA, 0.5f, {0.0f, 1.0f}, {}, "Colour"},
+    {"Toggle", FF_TYPE_BOOLEAN, 1.0f, {0.0f, 1.0f}, {}, ""},
+    {"Spectrum", FF_TYPE_BUFFER, 0.0f, {0.0f, 1.0f}, {}, ""},
 };
+
+// Code 50 into a host buffer of `size` bytes (zeroed, as hosts do); the text up to the first zero.
+std::string Group(FFUInt32 index, FFUInt32 size = 64) {
+    std::vector<char> buffer(size, '\0');
+    GetStringStruct query{index, {buffer.data(), size}};
+    EXPECT_EQ(Call(FF_GET_PARAM_GROUP, Ptr(&query)).UIntValue, FF_SUCCESS) << index;
+    return std::string(buffer.begin(), std::find(buffer.begin(), buffer.end(), '\0'));
+}
 
 }  // namespace
 
@@ -82,6 +93,7 @@ TEST(PlugMainTable, ParameterTableBeforeAnyInstance) {
         }
         EXPECT_EQ(Call(FF_GET_PARAM_VISIBILITY, U32(i)).UIntValue, 1u);
         EXPECT_EQ(Call(FF_GET_PARAMETER_USAGE, U32(i)).UIntValue, 0u);
+        EXPECT_EQ(Group(i), row.group);
     }
 }
 
@@ -191,13 +203,28 @@ TEST(PlugMainBadInput, InstantiateWithoutAContextFails) {
 }
 
 TEST(PlugMainBadInput, GroupTextRespectsTheBufferSize) {
-    // Exact-size heap buffers, so that a write past them is caught under AddressSanitizer.
-    for (FFUInt32 size : {1u, 2u, 8u}) {
-        std::unique_ptr<char[]> buffer(new char[size]);
-        std::memset(buffer.get(), 'x', size);
-        GetStringStruct query{0, {buffer.get(), size}};
+    // Exact-size heap buffers, so that a write past them is caught under AddressSanitizer;
+    // "Levels" cut to size - 1 bytes and always ended by a zero, never copied without one.
+    struct Case {
+        FFUInt32 size;
+        const char* text;
+    } cases[] = {{1, ""}, {2, "L"}, {6, "Level"}, {7, "Levels"}, {8, "Levels"}};
+    for (const Case& c : cases) {
+        std::unique_ptr<char[]> buffer(new char[c.size]);
+        std::memset(buffer.get(), 'x', c.size);
+        GetStringStruct query{0, {buffer.get(), c.size}};
         EXPECT_EQ(Call(FF_GET_PARAM_GROUP, Ptr(&query)).UIntValue, FF_SUCCESS);
-        EXPECT_EQ(buffer[0], '\0') << size;
+        const size_t length = std::strlen(c.text);
+        EXPECT_EQ(std::string(buffer.get(), length), c.text) << c.size;
+        EXPECT_EQ(buffer[length], '\0') << c.size;
+    }
+    // A bad index is no failure: it has no group.
+    for (FFUInt32 index : {11u, 0xFFFFFFFFu}) {
+        char text[8];
+        std::memset(text, 'x', sizeof text);
+        GetStringStruct query{index, {text, sizeof text}};
+        EXPECT_EQ(Call(FF_GET_PARAM_GROUP, Ptr(&query)).UIntValue, FF_SUCCESS) << index;
+        EXPECT_EQ(text[0], '\0') << index;
     }
     char untouched = 'x';
     GetStringStruct zeroSize{0, {&untouched, 0}};
