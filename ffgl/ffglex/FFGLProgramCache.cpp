@@ -57,6 +57,31 @@ std::list<ProgramEntry> g_entries;  // stable addresses: instances hold pointers
 std::vector<ContextRecord> g_contexts;
 uint64_t g_sequence = 0;
 
+// A build error found while the cache is locked. It is sent once the lock is released: the
+// host's log function may call back into the plugin, and so into the cache.
+struct BuildReport {
+    const char* prefix;
+    std::string log;
+};
+using BuildReports = std::vector<BuildReport>;
+
+// The cache's lock for calls that may find build errors; they are logged after unlocking.
+class LockReportingBuilds {
+public:
+    LockReportingBuilds() : lock_(g_mutex) {}
+    ~LockReportingBuilds() {
+        lock_.unlock();
+        for (const BuildReport& r : reports_) LogMessage(r.prefix, r.log.c_str());
+    }
+    LockReportingBuilds(const LockReportingBuilds&) = delete;
+    LockReportingBuilds& operator=(const LockReportingBuilds&) = delete;
+    BuildReports& Reports() { return reports_; }
+
+private:
+    std::unique_lock<std::mutex> lock_;
+    BuildReports reports_;
+};
+
 uint64_t Fnv1a(uint64_t h, std::string_view text) {
     for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
     return (h ^ 0xFFu) * 1099511628211ull;  // a separator, so moved boundaries differ
@@ -178,16 +203,17 @@ bool Complete(const ContextRecord& record, GLuint object, bool isProgram) {
     return done != GL_FALSE;
 }
 
-// Whether every stage compiled; logs and fails the entry at the first that did not.
-bool CheckStages(ProgramEntry& e) {
+// Whether every stage compiled; reports and fails the entry at the first that did not.
+bool CheckStages(ProgramEntry& e, BuildReports& reports) {
     if (e.compileChecked) return true;
     for (int i = 0; i < 3; ++i) {
         if (i == 1 && !e.shaders[i]) continue;
         GLint ok = GL_FALSE;
         if (e.shaders[i]) glGetShaderiv(e.shaders[i], GL_COMPILE_STATUS, &ok);
         if (!ok) {
-            LogMessage(StagePrefix(kStages[i]), e.shaders[i] ? InfoLog(e.shaders[i], false).c_str() : "");
+            std::string log = e.shaders[i] ? InfoLog(e.shaders[i], false) : std::string();
             Fail(e);
+            reports.push_back({StagePrefix(kStages[i]), std::move(log)});
             return false;
         }
     }
@@ -195,20 +221,21 @@ bool CheckStages(ProgramEntry& e) {
     return true;
 }
 
-void FinishLink(ProgramEntry& e) {
+void FinishLink(ProgramEntry& e, BuildReports& reports) {
     GLint ok = GL_FALSE;
     glGetProgramiv(e.program, GL_LINK_STATUS, &ok);
     if (!ok) {
         // Link errors carry the fragment prefix: that is where the host's user looks.
-        LogMessage(StagePrefix(GL_FRAGMENT_SHADER), InfoLog(e.program, true).c_str());
+        std::string log = InfoLog(e.program, true);
         Fail(e);
+        reports.push_back({StagePrefix(GL_FRAGMENT_SHADER), std::move(log)});
         return;
     }
     e.state = ProgramState::Ready;
 }
 
-void StartLink(const ContextRecord& record, ProgramEntry& e) {
-    if (!CheckStages(e)) return;
+void StartLink(const ContextRecord& record, ProgramEntry& e, BuildReports& reports) {
+    if (!CheckStages(e, reports)) return;
     e.program = glCreateProgram();
     for (GLuint s : e.shaders)
         if (s) glAttachShader(e.program, s);
@@ -221,7 +248,7 @@ void StartLink(const ContextRecord& record, ProgramEntry& e) {
         s = 0;
     }
     e.state = ProgramState::Linking;
-    if (Complete(record, e.program, true)) FinishLink(e);
+    if (Complete(record, e.program, true)) FinishLink(e, reports);
 }
 
 bool Pending(const ProgramEntry& e) {
@@ -244,16 +271,16 @@ ProgramEntry* NextInLine(const ContextKey& context, const ProgramEntry* skip) {
 }
 
 // Finishes an entry now, waiting for the driver where it must.
-GLuint BuildWhole(ProgramEntry& e) {
+GLuint BuildWhole(ProgramEntry& e, BuildReports& reports) {
     const ContextRecord* record = FindRecord(e.context);
     if (!record || e.context != CurrentContextKey()) return 0;
     if (e.state == ProgramState::Queued) CompileStages(e);
     if (e.state == ProgramState::Compiled) {
         ContextRecord blocking = *record;
         blocking.parallel = false;  // asking for the status waits for the driver
-        StartLink(blocking, e);
+        StartLink(blocking, e, reports);
     }
-    if (e.state == ProgramState::Linking) FinishLink(e);
+    if (e.state == ProgramState::Linking) FinishLink(e, reports);
     return e.state == ProgramState::Ready ? e.program : 0;
 }
 
@@ -312,29 +339,29 @@ void NeedProgram(ProgramEntry* entry) {
 
 bool CompileProgramNow(ProgramEntry* entry) {
     if (!entry) return false;
-    std::lock_guard lock(g_mutex);
+    LockReportingBuilds lock;
     if (entry->context != CurrentContextKey()) return entry->state != ProgramState::Failed;
     if (entry->state == ProgramState::Queued) CompileStages(*entry);
-    if (entry->state == ProgramState::Compiled) CheckStages(*entry);
+    if (entry->state == ProgramState::Compiled) CheckStages(*entry, lock.Reports());
     return entry->state != ProgramState::Failed;
 }
 
 GLuint BuildProgramNow(ProgramEntry* entry) {
     if (!entry) return 0;
-    std::lock_guard lock(g_mutex);
-    return BuildWhole(*entry);
+    LockReportingBuilds lock;
+    return BuildWhole(*entry, lock.Reports());
 }
 
 bool StepProgramBuilds() {
     const ContextKey context = CurrentContextKey();
     if (!context) return false;
-    std::lock_guard lock(g_mutex);
+    LockReportingBuilds lock;
     const ContextRecord* record = FindRecord(context);
     if (!record) return false;
     bool did = false;
     for (ProgramEntry& e : g_entries) {
         if (e.context == context && e.state == ProgramState::Linking && Complete(*record, e.program, true)) {
-            FinishLink(e);
+            FinishLink(e, lock.Reports());
             did = true;
         }
     }
@@ -348,7 +375,7 @@ bool StepProgramBuilds() {
         for (GLuint s : head->shaders)
             if (s && !head->compileChecked && !Complete(*record, s, false)) stagesDone = false;
         if (stagesDone) {
-            StartLink(*record, *head);
+            StartLink(*record, *head, lock.Reports());
             linked = head;
             did = true;
         }

@@ -44,7 +44,8 @@ GLuint BuildProgramNow(ProgramEntry* entry);
 
 // One bounded step for the current context: finishes parallel links that completed, links the
 // first program in line whose stages are compiled, and compiles the stages of the next.
-// Build errors are logged once, with their stage prefix. Returns whether anything was done.
+// Build errors are logged once, with their stage prefix, once the cache's lock is released (the
+// host's log function may call back into the plugin). Returns whether anything was done.
 bool StepProgramBuilds();
 // Programs of the current context not built yet (queued, compiled or linking).
 size_t PendingProgramCount();

@@ -16,6 +16,7 @@
 #include "ffgl/ffglex/FFGLContextRegistry.h"
 #include "headless/GLContext.h"
 #include "pipeline/TargetPool.h"
+#include "tests/HostLogCapture.h"
 #include "tests/gl/GLTestSupport.h"
 
 using namespace vrk::test;
@@ -90,11 +91,19 @@ TEST(ProgramCache, QueuedProgramsAreBuiltOneLinkPerStepNeededFirst) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-// A program whose build fails is reported once and stays failed for every instance that holds
-// it; once nobody holds it, a new GL initialisation tries again.
+// A program whose build fails is reported once, to standard output and the host's log, and stays
+// failed for every instance that holds it; once nobody holds it, a new GL initialisation tries
+// again. The host's log function runs with the cache unlocked: here it asks the cache, as a
+// host calling back into the plugin would, which would hang under the cache's own lock.
 TEST(ProgramCache, AFailedBuildIsReportedOnceAndNotRetriedWhileHeld) {
     VRK_REQUIRE_GL();
     const std::string broken = "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = missingValue; }\n";
+    HostLogCapture hostLog;
+    int cacheCallsFromTheLog = 0;
+    hostLog.duringLog = [&] {
+        ffglex::PendingProgramCount();
+        ++cacheCallsFromTheLog;
+    };
     ffglex::FFGLShader first, second;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(first.Request(kVertex, broken));
@@ -116,6 +125,11 @@ TEST(ProgramCache, AFailedBuildIsReportedOnceAndNotRetriedWhileHeld) {
          at = printed.find("Fragment Shader error: ", at + 1))
         ++reports;
     EXPECT_EQ(reports, 1u) << printed;
+    ASSERT_EQ(hostLog.Texts().size(), 1u);
+    EXPECT_EQ(hostLog.CountStartingWith("Fragment Shader error: "), 1u);
+    EXPECT_NE(hostLog.Texts()[0].find("missingValue"), std::string::npos) << hostLog.Texts()[0];
+    EXPECT_EQ(cacheCallsFromTheLog, 1);
+    hostLog.Clear();
     for (ffglex::FFGLShader* s : {&first, &second, &third}) s->FreeGLResources();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(first.Request(kVertex, broken));
@@ -125,6 +139,7 @@ TEST(ProgramCache, AFailedBuildIsReportedOnceAndNotRetriedWhileHeld) {
     printed = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(first.Failed());
     EXPECT_NE(printed.find("Fragment Shader error: "), std::string::npos);
+    EXPECT_EQ(hostLog.CountStartingWith("Fragment Shader error: "), 1u);
     first.FreeGLResources();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -209,12 +224,16 @@ TEST(ProgramCache, BuildErrorsNameTheirStage) {
     };
     for (const Case& c : cases) {
         ffglex::FFGLShader shader;
+        HostLogCapture hostLog;
         testing::internal::CaptureStdout();
         const bool built = shader.Compile(c.vertex, c.geometry, c.fragment);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(built) << c.what;
         EXPECT_FALSE(shader.IsReady()) << c.what;
         EXPECT_EQ(printed.rfind(c.prefix, 0), 0u) << c.what << ": " << printed;
+        // The same report, without the line end standard output gets.
+        ASSERT_EQ(hostLog.Texts().size(), 1u) << c.what;
+        EXPECT_EQ(hostLog.Texts()[0] + "\n", printed) << c.what;
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

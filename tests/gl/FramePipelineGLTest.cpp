@@ -11,6 +11,7 @@
 #include "ffgl/ffglqs/FrameClock.h"
 #include "headless/PremultipliedAudit.h"
 #include "pipeline/TargetPool.h"
+#include "tests/HostLogCapture.h"
 #include "tests/gl/GLTestSupport.h"
 #include "tests/gl/PipelineHarness.h"
 #include "tests/gl/ProgramBuilds.h"
@@ -660,8 +661,9 @@ TEST_F(FramePipeline, TheEffectsColourIsGivenBackTwoSecondsAfterTheReliefWasLast
 }
 
 // A main program that compiles but does not link is found only once the frames build it: the
-// host's calls still succeed, the output is the input, the error is reported once and the
-// program is not built again until a new GL initialisation.
+// host's calls still succeed, the output is the input, the error is reported once (on standard
+// output and in the host's log, from the frame that found it) and the program is not built
+// again until a new GL initialisation.
 TEST_F(FramePipeline, AMainProgramThatFailsLateShowsTheInputAndIsReportedOnce) {
     EffectSetup setup;
     setup.text = "vec4 tintDefinedNowhere();\nvoid main()\n{\n\tfragColor = texture( inputTexture, i_uv ) * tintDefinedNowhere();\n}\n";
@@ -682,19 +684,25 @@ TEST_F(FramePipeline, AMainProgramThatFailsLateShowsTheInputAndIsReportedOnce) {
             EXPECT_NEAR(out[3], 1.0, 1e-5);
         }
     };
+    HostLogCapture hostLog;
     testing::internal::CaptureStdout();
     PipelineHarness& h = Open(setup, Sized(32, 18));  // its queued builds run here, and fail
     h.Upload(Uniform(32, 18, 200, 100, 50, 255));
     frames(h, 4);
     const size_t first = reports(testing::internal::GetCapturedStdout());
     EXPECT_GE(first, 1u);
+    EXPECT_EQ(hostLog.CountStartingWith("Fragment Shader error: "), first);
+    EXPECT_EQ(hostLog.Texts().size(), first);
     testing::internal::CaptureStdout();
+    hostLog.Clear();
     frames(h, 4);
     EXPECT_EQ(reports(testing::internal::GetCapturedStdout()), 0u) << "built and reported again";
+    EXPECT_EQ(hostLog.Texts().size(), 0u) << "sent to the host's log again";
     testing::internal::CaptureStdout();
     h.ReleaseAndReinitialise();
     frames(h, 4);
     EXPECT_EQ(reports(testing::internal::GetCapturedStdout()), first) << "a new GL initialisation tries again";
+    EXPECT_EQ(hostLog.CountStartingWith("Fragment Shader error: "), first);
 }
 
 // A fixed pre size one texel past the GL limit: the pre target is refused every frame.
