@@ -1,5 +1,6 @@
 #include "headless/HostDriver.h"
 
+#include "headless/HostVersion.h"
 #include "headless/ParameterTable.h"
 
 #include <GL/glew.h>
@@ -10,7 +11,6 @@ namespace vrk::headless {
 namespace {
 
 constexpr char kHostName[] = "vrkhost";
-constexpr char kHostVersion[] = "1.0";
 
 FFGLViewportStruct ViewportOf(const HostSettings& s) { return {0, 0, s.width, s.height}; }
 
@@ -51,7 +51,7 @@ bool HostDriver::Start(const HostSettings& settings, std::string* error) {
     if (const PluginInfoStruct* info = caller_.GetInfo()) pluginType_ = info->PluginType;
     if (!CreateHostObjects(error)) return false;
     started_ = true;
-    caller_.SetHostInfo(kHostName, kHostVersion);
+    caller_.SetHostInfo(kHostName, HostVersion());
     if (!caller_.Initialise()) {
         *error = "plugin refused to initialise (code 34 failed)";
         return false;
@@ -143,6 +143,7 @@ bool HostDriver::Resize(uint32_t width, uint32_t height, std::string* error) {
 }
 
 void HostDriver::BeforeCall(FFUInt32 code) {
+    TakePluginLog(std::nullopt);  // sent from another thread, or during another driver's call
     if (!started_) return;
     if (settings_.checkState) {
         // Errors raised between plugin calls are the host's own; keep them apart from the plugin's.
@@ -155,6 +156,7 @@ void HostDriver::BeforeCall(FFUInt32 code) {
 }
 
 void HostDriver::AfterCall(FFUInt32 code) {
+    TakePluginLog(code);
     if (!settings_.checkState || !started_) return;
     const std::vector<std::string> leaks = GLStateSnapshot::Capture().DiffFrom(expectedState_);
     for (const std::string& leak : leaks) Record(code, leak);
@@ -170,6 +172,19 @@ void HostDriver::ProtocolNote(FFUInt32 code, const std::string& what) {
 
 void HostDriver::Record(FFUInt32 code, const std::string& what, bool glState) {
     violations_.push_back({CurrentFrame(), FunctionCodeName(code), what, glState});
+}
+
+void HostDriver::TakePluginLog(std::optional<FFUInt32> code) {
+    std::vector<std::string> texts = TakePluginLogTexts();
+    if (texts.empty()) return;
+    const std::string call = code ? FunctionCodeName(*code) : "between calls";
+    for (std::string& text : texts) {
+        if (pluginLog_.size() >= kMaxKeptLogLines) {
+            ++pluginLogNotKept_;
+            continue;
+        }
+        pluginLog_.push_back({CurrentFrame(), call, std::move(text)});
+    }
 }
 
 }  // namespace vrk::headless

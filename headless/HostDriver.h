@@ -6,6 +6,7 @@
 // Every call goes through plugMain with the host's GL state put in place first (HostGLState) and
 // checked afterwards; each difference is kept as a StateViolation naming the call. After a
 // violation the host restores its whole state, so one leak is reported once, not forever.
+// What the plugin sends to the host's log (PluginLog.h) is kept with the call it came from.
 //
 // Needs a current GL context from Start to Stop. Nothing GL happens in the constructor or
 // destructor: call Stop before destroying (and before unloading the plugin library).
@@ -17,6 +18,7 @@
 #include "headless/InputTexture.h"
 #include "headless/PluginCaller.h"
 #include "headless/PluginDescription.h"
+#include "headless/PluginLog.h"
 #include "headless/StateViolation.h"
 
 #include <optional>
@@ -82,6 +84,10 @@ public:
     // Legal answers worth a word to the plugin's author, each distinct one once.
     const std::vector<std::string>& Notes() const { return notes_; }
     void SetStateChecking(bool on) { settings_.checkState = on; }
+    // What the plugin sent to the host's log, oldest first; past kMaxKeptLogLines only counted.
+    const std::vector<PluginLogLine>& PluginLog() const { return pluginLog_; }
+    uint64_t PluginLogLinesNotKept() const { return pluginLogNotKept_; }
+    static constexpr size_t kMaxKeptLogLines = 1000;
 
     HostFramebuffer& Output() { return output_; }
     InputTexture& Input(uint32_t input = 0) { return inputs_[input]; }
@@ -98,6 +104,7 @@ private:
 
     bool CreateHostObjects(std::string* error);
     void Record(FFUInt32 code, const std::string& what, bool glState = true);
+    void TakePluginLog(std::optional<FFUInt32> code);  // none: between calls
     uint64_t CurrentFrame() const { return instance_ != nullptr ? framesProcessed_ + 1 : 0; }
 
     PluginCaller caller_;
@@ -116,6 +123,8 @@ private:
     FFGLTextureStruct* inputList_[kMaxInputs] = {&inputDescriptions_[0], &inputDescriptions_[1]};
     std::vector<StateViolation> violations_;
     std::vector<std::string> notes_;
+    std::vector<PluginLogLine> pluginLog_;
+    uint64_t pluginLogNotKept_ = 0;
 };
 
 }  // namespace vrk::headless

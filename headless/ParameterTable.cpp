@@ -41,6 +41,7 @@ std::vector<ParameterInfo> ReadParameterTable(PluginCaller& caller, FFInstanceID
         p.index = index;
         p.name = caller.ParameterName(index, instance).value_or("");
         p.displayName = caller.ParameterDisplayName(index, instance).value_or("");
+        p.group = caller.ParameterGroup(index, instance).value_or("");
         p.type = caller.ParameterType(index, instance);
         const FFMixed defaultAnswer = caller.ParameterDefault(index, instance);
         if (IsTextParameterType(p.type)) {

@@ -14,7 +14,7 @@ namespace vrk::headless {
 // Codes 0 and 13. Null when code 0 fails.
 std::optional<PluginIdentity> ReadPluginIdentity(PluginCaller& caller);
 
-// Codes 4, 5, 51, 15, 6, 41, 31, 35, 36 for every index. `instance` may be null; some plugins
+// Codes 4, 5, 51, 50, 15, 6, 41, 31, 35, 36 for every index. `instance` may be null; some plugins
 // only answer display names for an instance.
 std::vector<ParameterInfo> ReadParameterTable(PluginCaller& caller, FFInstanceID instance);
 

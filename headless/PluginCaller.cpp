@@ -42,6 +42,7 @@ const char* FunctionRole(FFUInt32 code) {
         case FF_SET_BEATINFO: return "beat info";
         case FF_SET_HOSTINFO: return "host info";
         case FF_GET_RANGE: return "range";
+        case FF_GET_PARAM_GROUP: return "parameter group";
         case FF_GET_PARAM_DISPLAY_NAME: return "display name";
         default: return "code";
     }
@@ -103,33 +104,40 @@ std::optional<std::string> PluginCaller::ParameterName(FFUInt32 index, FFInstanc
 }
 
 std::optional<std::string> PluginCaller::ParameterDisplayName(FFUInt32 index, FFInstanceID instance) {
+    return ParameterText(FF_GET_PARAM_DISPLAY_NAME, index, instance);
+}
+
+std::optional<std::string> PluginCaller::ParameterGroup(FFUInt32 index, FFInstanceID instance) {
+    return ParameterText(FF_GET_PARAM_GROUP, index, instance);
+}
+
+std::optional<std::string> PluginCaller::ParameterText(FFUInt32 code, FFUInt32 index, FFInstanceID instance) {
     // Zeroed as hosts do: plugins built on the standard's SDK copy a text that fills the buffer
     // without a terminating zero. The bytes past maxToWrite carry a guard pattern so that an
     // overrun is seen, not just survived.
     constexpr size_t kGuardBytes = 16;
     constexpr char kGuard = '\x5A';
-    std::array<char, kDisplayNameBytes + kGuardBytes> buffer;
+    std::array<char, kStringBufferBytes + kGuardBytes> buffer;
     buffer.fill(kGuard);
-    std::fill_n(buffer.begin(), kDisplayNameBytes, '\0');
-    GetStringStruct request{index, {buffer.data(), kDisplayNameBytes}};
-    const FFMixed answer = CallPointer(FF_GET_PARAM_DISPLAY_NAME, &request, instance);
+    std::fill_n(buffer.begin(), kStringBufferBytes, '\0');
+    GetStringStruct request{index, {buffer.data(), kStringBufferBytes}};
+    const FFMixed answer = CallPointer(code, &request, instance);
     const std::string who = "#" + std::to_string(index);
-    for (size_t i = kDisplayNameBytes; i < buffer.size(); ++i) {
+    for (size_t i = kStringBufferBytes; i < buffer.size(); ++i) {
         if (buffer[i] != kGuard) {
             if (observer_ != nullptr)
-                observer_->ProtocolFault(FF_GET_PARAM_DISPLAY_NAME,
-                                         "wrote past maxToWrite (" + std::to_string(kDisplayNameBytes) + " bytes) for " + who);
+                observer_->ProtocolFault(code, "wrote past maxToWrite (" + std::to_string(kStringBufferBytes) +
+                                                   " bytes) for " + who);
             break;
         }
     }
     if (!Succeeded(answer)) return std::nullopt;
-    const void* end = std::memchr(buffer.data(), '\0', kDisplayNameBytes);
+    const void* end = std::memchr(buffer.data(), '\0', kStringBufferBytes);
     if (end == nullptr) {
         if (observer_ != nullptr)
-            observer_->ProtocolNote(FF_GET_PARAM_DISPLAY_NAME,
-                                    "text for " + who + " fills all " + std::to_string(kDisplayNameBytes) +
-                                        " bytes without a terminating zero; shown cut there");
-        return std::string(buffer.data(), kDisplayNameBytes);
+            observer_->ProtocolNote(code, "text for " + who + " fills all " + std::to_string(kStringBufferBytes) +
+                                              " bytes without a terminating zero; shown cut there");
+        return std::string(buffer.data(), kStringBufferBytes);
     }
     return std::string(buffer.data());
 }

@@ -25,8 +25,8 @@ std::string FunctionCodeName(FFUInt32 code);
 
 class PluginCaller {
 public:
-    // maxToWrite of the host's display-name buffer.
-    static constexpr FFUInt32 kDisplayNameBytes = 256;
+    // maxToWrite of the host's buffers for display names and groups.
+    static constexpr FFUInt32 kStringBufferBytes = 256;
 
     explicit PluginCaller(FFPlugMainFunc plugMain) : plugMain_(plugMain) {}
     void SetObserver(PluginCallObserver* observer) { observer_ = observer; }
@@ -47,6 +47,7 @@ public:
     FFUInt32 NumParameters();                                             // 4; 0 on failure
     std::optional<std::string> ParameterName(FFUInt32 index, FFInstanceID instance);          // 5
     std::optional<std::string> ParameterDisplayName(FFUInt32 index, FFInstanceID instance);   // 51
+    std::optional<std::string> ParameterGroup(FFUInt32 index, FFInstanceID instance);         // 50
     FFUInt32 ParameterType(FFUInt32 index, FFInstanceID instance);                            // 15
     FFMixed ParameterDefault(FFUInt32 index, FFInstanceID instance);                          // 6, raw
     std::optional<RangeStruct> ParameterRange(FFUInt32 index, FFInstanceID instance);         // 41
@@ -65,6 +66,9 @@ public:
     bool Resize(FFInstanceID instance, const FFGLViewportStruct& viewport);  // 23
 
 private:
+    // Codes 50 and 51: the text the plugin copies into a host buffer, as a host reads it.
+    std::optional<std::string> ParameterText(FFUInt32 code, FFUInt32 index, FFInstanceID instance);
+
     FFPlugMainFunc plugMain_;
     PluginCallObserver* observer_ = nullptr;
 };

@@ -36,6 +36,7 @@ struct ParameterInfo {
     float rangeMin = 0.0f;
     float rangeMax = 1.0f;
     std::vector<ParameterOption> options;  // the elements of an option parameter
+    std::string group;  // the heading a host shows it under; empty for none
 };
 
 const char* PluginTypeName(uint32_t type);

@@ -29,8 +29,9 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
         *error = "not an FFGL plugin: " + path + " exports no plugMain";
         return nullptr;
     }
-    return std::unique_ptr<PluginLibrary>(
-        new PluginLibrary(handle, reinterpret_cast<FFPlugMainFunc>(symbol), path));
+    return std::unique_ptr<PluginLibrary>(new PluginLibrary(handle, reinterpret_cast<FFPlugMainFunc>(symbol),
+                                                            reinterpret_cast<FFSetLogCallbackFunc>(dlsym(handle, "SetLogCallback")),
+                                                            path));
 }
 
 PluginLibrary::~PluginLibrary() { dlclose(handle_); }

@@ -32,12 +32,16 @@ std::string LastErrorText() {
     return text.empty() ? "error " + std::to_string(code) : text + " (error " + std::to_string(code) + ")";
 }
 
-FARPROC FindPlugMain(HMODULE module) {
-    if (FARPROC p = GetProcAddress(module, "plugMain")) return p;
+// `argumentBytes`: what a 32-bit __stdcall export's decoration adds to its name.
+FARPROC FindExport(HMODULE module, const std::string& name, int argumentBytes) {
+    if (FARPROC p = GetProcAddress(module, name.c_str())) return p;
 #if !defined(_WIN64)
     // 32-bit __stdcall exports are decorated unless the plugin ships a .def file.
-    if (FARPROC p = GetProcAddress(module, "_plugMain@12")) return p;
-    if (FARPROC p = GetProcAddress(module, "plugMain@12")) return p;
+    const std::string decorated = name + "@" + std::to_string(argumentBytes);
+    if (FARPROC p = GetProcAddress(module, ("_" + decorated).c_str())) return p;
+    if (FARPROC p = GetProcAddress(module, decorated.c_str())) return p;
+#else
+    (void)argumentBytes;
 #endif
     return nullptr;
 }
@@ -61,14 +65,16 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
         *error = "cannot load plugin " + path + ": " + reason;
         return nullptr;
     }
-    FARPROC symbol = FindPlugMain(module);
+    FARPROC symbol = FindExport(module, "plugMain", 12);
     if (symbol == nullptr) {
         FreeLibrary(module);
         *error = "not an FFGL plugin: " + path + " exports no plugMain";
         return nullptr;
     }
+    FARPROC setLog = FindExport(module, "SetLogCallback", 4);
     return std::unique_ptr<PluginLibrary>(
-        new PluginLibrary(module, reinterpret_cast<FFPlugMainFunc>(reinterpret_cast<void*>(symbol)), path));
+        new PluginLibrary(module, reinterpret_cast<FFPlugMainFunc>(reinterpret_cast<void*>(symbol)),
+                          reinterpret_cast<FFSetLogCallbackFunc>(reinterpret_cast<void*>(setLog)), path));
 }
 
 PluginLibrary::~PluginLibrary() { FreeLibrary(static_cast<HMODULE>(handle_)); }

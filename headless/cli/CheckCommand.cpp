@@ -161,6 +161,7 @@ void CheckGlobalCodes(PluginCaller& caller, Report& report) {
         report.Note(FunctionCodeName(FF_GET_PARAMETER_NAME) + " of #0 -> " + text(caller.ParameterName(0, nullptr)));
         report.Note(FunctionCodeName(FF_GET_PARAM_DISPLAY_NAME) + " of #0 -> " +
                     text(caller.ParameterDisplayName(0, nullptr)));
+        report.Note(FunctionCodeName(FF_GET_PARAM_GROUP) + " of #0 -> " + text(caller.ParameterGroup(0, nullptr)));
         const FFUInt32 type = caller.ParameterType(0, nullptr);
         report.Note(
             FunctionCodeName(FF_GET_PARAMETER_TYPE) + " of #0 -> " +
@@ -196,6 +197,8 @@ void CheckParameterTable(const std::vector<ParameterInfo>& table, Report& report
         else if (!names.insert(p.name).second)
             problems.push_back("name used twice");
         if (!KnownParameterType(p.type)) problems.push_back("unknown type " + std::to_string(p.type));
+        // A host prints the group as a heading; what fills its buffer is a note of the reading.
+        if (!Printable(p.group)) problems.push_back("group has characters that are not printable");
         if (!IsTextParameterType(p.type) && p.type != FF_TYPE_BUFFER) {
             const float lo = p.hasRange ? p.rangeMin : 0.0f, hi = p.hasRange ? p.rangeMax : 1.0f;
             if (!std::isfinite(p.defaultValue)) problems.push_back("default is not a number");
@@ -519,6 +522,14 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err, Term
     report.Section("shutdown");
     driver.Stop();
     if (started) report.Rule(true, "deinitialise (2) called");
+
+    report.Section("the host's log (what the plugin sent through SetLogCallback; information, not judged)");
+    const std::vector<std::string> logged = PluginLogReport(driver);
+    if (!library->TakesHostLog())
+        report.Note("the plugin exports no SetLogCallback: it cannot reach a host's log");
+    else if (logged.empty())
+        report.Note("nothing sent");
+    for (const std::string& line : logged) report.Note(line);
 
     report.Section("GL state contract (checked after every call)");
     std::ostringstream violations;

@@ -43,6 +43,7 @@ std::optional<Command> ParseCommand(const std::string& word) {
     if (word == "bench") return Command::Bench;
     if (word == "check") return Command::Check;
     if (word == "help" || word == "--help" || word == "-h") return Command::Help;
+    if (word == "--version") return Command::Version;
     return std::nullopt;
 }
 
@@ -60,7 +61,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         return std::nullopt;
     }
     line.command = *command;
-    if (line.command == Command::Help) return line;
+    if (line.command == Command::Help || line.command == Command::Version) return line;
     if (args.size() < 2 || args[1].rfind("--", 0) == 0) {
         *error = args[0] + " needs a plugin library path";
         return std::nullopt;
@@ -213,6 +214,8 @@ const char* UsageText() {
            "      perturbs GL state before each call and wants it restored exactly\n"
            "  vrkhost bench PLUGIN [--size WxH] [--frames N] [--param Name=value]...\n"
            "      mean ms per processed frame (default 100 frames), and the host's own input copy\n"
+           "  vrkhost --version\n"
+           "      vrkhost's own version\n"
            "Sources, effects and mixers get 0, 1 and 2 inputs. Parameters are named by name or\n"
            "display name; options also by label. Every plugin call is checked for GL state left\n"
            "changed from GL's defaults; any violation exits with 1.\n";

@@ -10,7 +10,7 @@
 
 namespace vrk::headless::cli {
 
-enum class Command { Help, Info, Render, Bench, Check };
+enum class Command { Help, Version, Info, Render, Bench, Check };
 
 // "--ramp Name=from:to" as typed; resolved against the plugin's table once it is loaded.
 struct RampSetting {

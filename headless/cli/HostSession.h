@@ -22,6 +22,7 @@ public:
 
     HostDriver& Driver() { return *driver_; }
     const std::string& PluginPath() const { return library_->Path(); }
+    bool TakesHostLog() const { return library_->TakesHostLog(); }
     // Deinstantiates and deinitialises the plugin; done by the destructor if not called.
     void Close();
 

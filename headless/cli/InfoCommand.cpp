@@ -52,27 +52,29 @@ void PrintIdentity(const PluginIdentity& id, bool setTime, std::ostream& out) {
 void PrintTable(const std::vector<ParameterInfo>& table, std::ostream& out) {
     out << "parameters:  " << table.size() << "\n";
     if (table.empty()) return;
-    size_t nameWidth = 4, displayWidth = 12, rangeWidth = 5;
+    size_t nameWidth = 4, displayWidth = 12, groupWidth = 5, rangeWidth = 5;
     for (const ParameterInfo& p : table) {
         nameWidth = std::max(nameWidth, p.name.size());
         displayWidth = std::max(displayWidth, p.displayName.size());
+        groupWidth = std::max(groupWidth, p.group.size());
         rangeWidth = std::max(rangeWidth, RangeText(p).size());
     }
     const auto row = [&](const std::string& index, const std::string& name, const std::string& display,
-                         const std::string& type, const std::string& def, const std::string& range,
-                         const std::string& options) {
+                         const std::string& group, const std::string& type, const std::string& def,
+                         const std::string& range, const std::string& options) {
         std::ostringstream text;
         text << std::left << std::setw(4) << index << "  " << std::setw(static_cast<int>(nameWidth)) << name << "  "
-             << std::setw(static_cast<int>(displayWidth)) << display << "  " << std::setw(10) << type << "  "
-             << std::setw(8) << def << "  " << std::setw(static_cast<int>(rangeWidth)) << range << "  " << options;
+             << std::setw(static_cast<int>(displayWidth)) << display << "  " << std::setw(static_cast<int>(groupWidth))
+             << group << "  " << std::setw(10) << type << "  " << std::setw(8) << def << "  "
+             << std::setw(static_cast<int>(rangeWidth)) << range << "  " << options;
         std::string rowText = text.str();
         rowText.erase(rowText.find_last_not_of(' ') + 1);
         out << rowText << "\n";
     };
-    row("#", "name", "display name", "type", "default", "range", "options");
+    row("#", "name", "display name", "group", "type", "default", "range", "options");
     for (const ParameterInfo& p : table)
-        row(std::to_string(p.index), p.name, p.displayName, ParameterTypeName(p.type), DefaultText(p), RangeText(p),
-            OptionsText(p));
+        row(std::to_string(p.index), p.name, p.displayName, p.group.empty() ? "-" : p.group, ParameterTypeName(p.type),
+            DefaultText(p), RangeText(p), OptionsText(p));
 }
 
 }  // namespace
@@ -95,11 +97,16 @@ int RunInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
     out << "plugin:      " << session->PluginPath() << "\n";
     PrintIdentity(*identity, driver.HasCapability(FF_CAP_SET_TIME), out);
+    out << "host log:    "
+        << (session->TakesHostLog() ? "given (SetLogCallback); what the plugin sends is shown below as plugin log"
+                                    : "not taken (the plugin exports no SetLogCallback)")
+        << "\n";
 
     // Some plugins name parameters for display only once an instance exists.
     const bool instantiated = driver.Instantiate(&error);
     PrintTable(driver.Parameters(), out);
     session->Close();
+    for (const std::string& line : PluginLogReport(driver)) out << line << "\n";
     for (const std::string& note : driver.Notes()) out << "note: " << note << "\n";
 
     int status = 0;

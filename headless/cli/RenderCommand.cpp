@@ -90,8 +90,9 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
     std::unique_ptr<HostSession> session = HostSession::Open(line.pluginPath, settings, &error);
     if (!session) return fail(error);
     HostDriver& driver = session->Driver();
-    // Leaks seen before a failure still explain it.
+    // What the plugin logged and the leaks seen before a failure still explain it.
     const auto failAfterCalls = [&](const std::string& message) {
+        for (const std::string& logged : PluginLogReport(driver)) err << logged << "\n";
         ReportViolations(driver.Violations(), err);
         return fail(message);
     };
@@ -219,6 +220,7 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
                   elapsed > 0.0 ? done / elapsed : 0.0, WarmUpText(warmUp).c_str());
     out << summary << written << " (" << source << ")\n";
     if (reader && !reader->DamageReport().empty()) err << "note: " << reader->DamageReport() << "\n";
+    for (const std::string& logged : PluginLogReport(driver)) err << logged << "\n";
     if (const size_t count = ReportViolations(driver.Violations(), err); count > 0)
         return fail("plugin left GL state changed or broke a call convention " + std::to_string(count) + " time(s)");
     return 0;

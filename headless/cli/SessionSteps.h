@@ -18,4 +18,9 @@ bool ApplyParameterSettings(HostDriver& driver, const std::vector<ParameterInfo>
 // Returns the number of violations.
 size_t ReportViolations(const std::vector<StateViolation>& violations, std::ostream& err);
 
+// What the plugin sent to the host's log, each distinct text from each call once, marked as the
+// plugin's: "plugin log (instantiate (18)): Fragment Shader error: ...", with how often and in
+// which frames; a text of several lines goes on over indented lines. Empty when it sent nothing.
+std::vector<std::string> PluginLogReport(const HostDriver& driver);
+
 }  // namespace vrk::headless::cli

@@ -1,4 +1,5 @@
 // vrkhost: loads an FFGL 2.1 plugin and drives it headlessly, as a VJ host would.
+#include "headless/HostVersion.h"
 #include "headless/ProcessEnvironment.h"
 #include "headless/cli/CommandLine.h"
 #include "headless/cli/Commands.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     }
     switch (line->command) {
         case Command::Help: std::cout << UsageText(); return 0;
+        case Command::Version: std::cout << "vrkhost " << vrk::headless::HostVersion() << "\n"; return 0;
         case Command::Info: return RunInfo(*line, std::cout, std::cerr);
         case Command::Render: return RunRender(*line, std::cout, std::cerr, Terminal{StdoutIsTerminal()});
         case Command::Bench: return RunBench(*line, std::cout, std::cerr);

@@ -119,6 +119,12 @@ TEST(HostLifecycle, AShaderThatFailsToCompileRefusesInstantiationAndSaysWhy) {
     EXPECT_FALSE(created);
     EXPECT_NE(printed.find("Fragment Shader error: "), std::string::npos) << printed;
     EXPECT_NE(printed.find("undefinedProbeValue"), std::string::npos) << printed;
+    // The host's log gets the same report, during the instantiation that failed.
+    const std::vector<vrk::headless::PluginLogLine>& log = session->host->PluginLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].call, "instantiate (18)");
+    EXPECT_EQ(log[0].text.rfind("Fragment Shader error: ", 0), 0u) << log[0].text;
+    EXPECT_NE(log[0].text.find("undefinedProbeValue"), std::string::npos) << log[0].text;
     EXPECT_EQ(session->ViolationReport(), "");
 }
 

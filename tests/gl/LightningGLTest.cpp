@@ -57,34 +57,52 @@ PointP Along(PointP origin, float degrees, float distance, float sideways = 0.0f
 TEST(Lightning, ParameterTableInHostOrder) {
     OPEN_SESSION(s, 64, 36);
     const auto params = s->Host().Parameters();
+    // The groups are the README's ("Parameter groups"), for the reasons it gives.
     struct Row {
         const char* name;
         const char* shown;
+        const char* group;
         uint32_t type;
         float def, lo, hi;
         size_t options;
     } rows[] = {
-        {"Blob_Source", "Blob Source", 11, 2, 0, 1, 3}, {"Threshold", "Threshold", 10, 0.5f, 0.02f, 0.98f, 0},
-        {"Max_Blobs", "Max Blobs", 10, 1, 1, 16, 0},     {"Blob_Smooth", "Blob Smooth", 10, 0.7f, 0, 1, 0},
-        {"Origin", "Origin", 11, 0, 0, 1, 2},            {"Origin_X", "Origin X", 10, 0.5f, 0, 1, 0},
-        {"Origin_Y", "Origin Y", 10, 0.6f, 0, 1, 0},     {"Bolts", "Bolts", 10, 3, 1, 6, 0},
-        {"Length", "Length", 10, 0.6f, 0.05f, 1.2f, 0},  {"Jagged", "Jagged", 10, 0.6f, 0, 1, 0},
-        {"Flicker", "Flicker", 10, 8, 1, 30, 0},         {"Spread", "Spread", 10, 30, 0, 90, 0},
-        {"Hue", "Hue", 10, 0.13f, 0, 1, 0},              {"Glow", "Glow", 10, 0.7f, 0, 1, 0},
-        {"Grade", "Grade", 10, 0.5f, 0, 1, 0},           {"Motion_Sens", "Motion Sens", 10, 0.6f, 0, 1, 0},
-        {"Motion_Decay", "Motion Decay", 10, 0.92f, 0, 0.99f, 0}, {"Volume_3D", "Volume 3D", 10, 0, 0, 1, 0},
-        {"Mix", "Mix", 10, 1, 0, 1, 0},                  {"Studio_3D", "Studio 3D", 10, 0, 0, 1, 0},
-        {"Debris", "Debris", 10, 0.35f, 0, 1, 0},        {"Collide", "Collide", 10, 1, 0, 1, 0},
-        {"Ground", "Ground", 10, 1, 0, 1, 0},            {"Material", "Material", 11, 0, 0, 1, 12},
-        {"Edge_Smooth", "Edge Smooth", 10, 0.8f, 0, 1, 0}, {"Inertia", "Inertia", 10, 1, 0, 2, 0},
-        {"Scope", "Scope", 11, 1, 0, 1, 2},              {"Mask_Source", "Mask Source", 11, 0, 0, 1, 2},
-        {"Luma_Key", "Luma Key", 10, 0.12f, 0, 1, 0},    {"Render_Scale", "Render Scale", 11, 0, 0, 1, 4},
+        {"Blob_Source", "Blob Source", "Tracking", 11, 2, 0, 1, 3},
+        {"Threshold", "Threshold", "Tracking", 10, 0.5f, 0.02f, 0.98f, 0},
+        {"Max_Blobs", "Max Blobs", "Tracking", 10, 1, 1, 16, 0},
+        {"Blob_Smooth", "Blob Smooth", "Tracking", 10, 0.7f, 0, 1, 0},
+        {"Origin", "Origin", "Bolts", 11, 0, 0, 1, 2},
+        {"Origin_X", "Origin X", "Bolts", 10, 0.5f, 0, 1, 0},
+        {"Origin_Y", "Origin Y", "Bolts", 10, 0.6f, 0, 1, 0},
+        {"Bolts", "Bolts", "Bolts", 10, 3, 1, 6, 0},
+        {"Length", "Length", "Bolts", 10, 0.6f, 0.05f, 1.2f, 0},
+        {"Jagged", "Jagged", "Bolts", 10, 0.6f, 0, 1, 0},
+        {"Flicker", "Flicker", "Bolts", 10, 8, 1, 30, 0},
+        {"Spread", "Spread", "Bolts", 10, 30, 0, 90, 0},
+        {"Hue", "Hue", "Colour", 10, 0.13f, 0, 1, 0},
+        {"Glow", "Glow", "Colour", 10, 0.7f, 0, 1, 0},
+        {"Grade", "Grade", "Colour", 10, 0.5f, 0, 1, 0},
+        {"Motion_Sens", "Motion Sens", "Motion", 10, 0.6f, 0, 1, 0},
+        {"Motion_Decay", "Motion Decay", "Motion", 10, 0.92f, 0, 0.99f, 0},
+        {"Volume_3D", "Volume 3D", "3D", 10, 0, 0, 1, 0},
+        {"Mix", "Mix", "Output", 10, 1, 0, 1, 0},
+        {"Studio_3D", "Studio 3D", "3D", 10, 0, 0, 1, 0},
+        {"Debris", "Debris", "Debris", 10, 0.35f, 0, 1, 0},
+        {"Collide", "Collide", "Debris", 10, 1, 0, 1, 0},
+        {"Ground", "Ground", "Debris", 10, 1, 0, 1, 0},
+        {"Material", "Material", "Debris", 11, 0, 0, 1, 12},
+        {"Edge_Smooth", "Edge Smooth", "Person", 10, 0.8f, 0, 1, 0},
+        {"Inertia", "Inertia", "Motion", 10, 1, 0, 2, 0},
+        {"Scope", "Scope", "Person", 11, 1, 0, 1, 2},
+        {"Mask_Source", "Mask Source", "Person", 11, 0, 0, 1, 2},
+        {"Luma_Key", "Luma Key", "Person", 10, 0.12f, 0, 1, 0},
+        {"Render_Scale", "Render Scale", "Output", 11, 0, 0, 1, 4},
     };
     ASSERT_EQ(params.size(), std::size(rows));
     for (size_t i = 0; i < params.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(params[i].name, rows[i].name);
         EXPECT_EQ(params[i].displayName, rows[i].shown);
+        EXPECT_EQ(params[i].group, rows[i].group);
         EXPECT_EQ(params[i].type, rows[i].type);
         EXPECT_EQ(params[i].defaultValue, rows[i].def);
         EXPECT_EQ(params[i].rangeMin, rows[i].lo);

@@ -51,6 +51,7 @@ protected:
             case Command::Check:
                 return RunCheck(*line, out_, err_, Terminal{false});
             case Command::Help:
+            case Command::Version:
                 return 0;
         }
         return 2;

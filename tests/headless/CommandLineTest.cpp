@@ -50,6 +50,7 @@ TEST(CommandLineTest, CommandsAndHelp) {
     EXPECT_EQ(Parse({"info", "p.so"}, &error)->command, Command::Info);
     EXPECT_EQ(Parse({"bench", "p.so", "--size", "1920x1080"}, &error)->command, Command::Bench);
     EXPECT_EQ(Parse({"--help"}, &error)->command, Command::Help);
+    EXPECT_EQ(Parse({"--version"}, &error)->command, Command::Version);
 }
 
 struct BadCase {

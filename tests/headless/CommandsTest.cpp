@@ -25,7 +25,10 @@ TEST_F(CommandsTest, RenderWritesEveryKthFrameAndASummary) {
     EXPECT_EQ(out.rfind("rendered 5 frames at 32x16 through Vrk Test Fake (effect, 1 input) in ", 0), 0u) << out;
     EXPECT_NE(out.find("3 PNGs in " + dir_.string()), std::string::npos) << out;
     EXPECT_EQ(out.find('\r'), std::string::npos) << "no progress line when not a terminal";
-    EXPECT_EQ(err_.str(), "");
+    // Nothing on stderr but what the plugin sent to the host's log: its warm-up instance and the
+    // clip's.
+    EXPECT_EQ(err_.str(), "plugin log (instantiate (18)): instance made at 160x90\n"
+                          "plugin log (instantiate (18)): instance made at 32x16\n");
 }
 
 struct FailureCase {
@@ -115,7 +118,9 @@ TEST_F(CommandsTest, InfoShowsIdentityAndTable) {
     const std::string out = out_.str();
     for (const char* part : {"id:          VTST\n", "name:        Vrk Test Fake\n", "type:        effect (0), driven with 1 input\n",
                              "API version: 2.1\n", "version:     1.2\n", "set time:    supported\n",
-                             "parameters:  3\n", "Fill Red", "0..1", "0=\"Copy input\", 1=\"Fill\", 2=\"Clock\""})
+                             "parameters:  3\n", "Fill Red", "0..1", "0=\"Copy input\", 1=\"Fill\", 2=\"Clock\"",
+                             "\n#     name      display name  group    type ", "\n1     Fill_Red  Fill Red      Picture  standard",
+                             "\n2     Leak      Leak          Testing  option "})
         EXPECT_NE(out.find(part), std::string::npos) << "missing " << part << " in\n" << out;
 }
 

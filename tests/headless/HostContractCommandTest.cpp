@@ -56,9 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "ok    process (17) after resize"}},
         CheckCase{"NamesFillTheirBuffers", VRK_PLUGIN_VRKLONGSTRINGS, false, 0,
                   {"ok    name \"Vrk Long Strings\"",
-                   "  note: display name (51): text for #1 fills all 256 bytes without a terminating zero"}},
+                   "  note: display name (51): text for #1 fills all 256 bytes without a terminating zero",
+                   "  note: parameter group (50): text for #1 fills all 256 bytes without a terminating zero",
+                   "  parameter group (50) of #0 -> \"Levels\"\n"}},
         CheckCase{"WritesPastMaxToWrite", VRK_PLUGIN_VRKSTRINGOVERRUN, false, 1,
-                  {"FAIL  call convention broken: display name (51): wrote past maxToWrite (256 bytes) for #1"}}),
+                  {"FAIL  call convention broken: display name (51): wrote past maxToWrite (256 bytes) for #1",
+                   "FAIL  call convention broken: parameter group (50): wrote past maxToWrite (256 bytes) for #1"}}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 // The plugin this project ships conforms to both, and short cycles keep it quick.
@@ -119,6 +122,7 @@ TEST_F(HostContractCommandTest, InfoShowsTheTypeAndNoFillBytes) {
     const std::string out = out_.str();
     EXPECT_NE(out.find("name:        Vrk Long Strings\n"), std::string::npos) << out;
     EXPECT_NE(out.find("note: display name (51): text for #1 fills all 256 bytes"), std::string::npos) << out;
+    EXPECT_NE(out.find("note: parameter group (50): text for #1 fills all 256 bytes"), std::string::npos) << out;
     EXPECT_EQ(out.find("ZZ"), std::string::npos) << out;
 }
 

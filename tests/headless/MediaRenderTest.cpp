@@ -382,7 +382,12 @@ TEST_P(BadInputTest, OneLineNonZeroExitAndNoOutputLeft) {
     args.insert(args.end(), {"--out", Path("result.mp4"), "--sheet", Path("sheet.png")});
     EXPECT_EQ(Run(args), GetParam().status);
     EXPECT_EQ(LastErrorLine().rfind(expand(GetParam().errorStart), 0), 0u) << err_.str();
-    EXPECT_EQ(err_.str().find('\n'), err_.str().size() - 1) << "one line:\n" << err_.str();
+    // One line of vrkhost's own; the test plugin's log lines (its instances) come before it.
+    std::string own;
+    std::istringstream lines(err_.str());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("plugin log (", 0) != 0) own += line + "\n";
+    EXPECT_EQ(own.find('\n'), own.size() - 1) << "one line:\n" << err_.str();
     EXPECT_FALSE(fs::exists(dir_ / "result.mp4"));
     EXPECT_FALSE(fs::exists(dir_ / "sheet.png"));
 }

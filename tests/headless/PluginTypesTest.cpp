@@ -1,5 +1,5 @@
 // HostDriver with plugins built like third-party ones: a source gets no input, a mixer two, and
-// display names are read from a zeroed buffer with guard bytes behind it.
+// display names and groups are read from a zeroed buffer with guard bytes behind it.
 #include "GLTestContext.h"
 #include "headless/ColourBars.h"
 #include "headless/HostDriver.h"
@@ -94,13 +94,19 @@ TEST_F(PluginTypesTest, NamesWithoutAZeroReadCleanlyAndAFullBufferIsANote) {
     ASSERT_EQ(table.size(), 2u);
     // Copied without a zero: only the host's zeroed buffer ends it.
     EXPECT_EQ(table[0].displayName, "Gain");
+    EXPECT_EQ(table[0].group, "Levels");
     // Longer than the buffer: cut at maxToWrite, nothing of the guard behind it.
-    EXPECT_EQ(table[1].displayName.size(), PluginCaller::kDisplayNameBytes);
+    EXPECT_EQ(table[1].displayName.size(), PluginCaller::kStringBufferBytes);
     EXPECT_EQ(table[1].displayName.rfind("Amount, said again, said again", 0), 0u) << table[1].displayName;
     EXPECT_EQ(table[1].displayName.find('Z'), std::string::npos) << table[1].displayName;
+    EXPECT_EQ(table[1].group.size(), PluginCaller::kStringBufferBytes);
+    EXPECT_EQ(table[1].group.rfind("Levels, said again, said again", 0), 0u) << table[1].group;
+    EXPECT_EQ(table[1].group.find('Z'), std::string::npos) << table[1].group;
     EXPECT_EQ(driver_->Notes(), (std::vector<std::string>{
                                     "display name (51): text for #1 fills all 256 bytes without a terminating zero; "
-                                    "shown cut there"}));
+                                    "shown cut there",
+                                    "parameter group (50): text for #1 fills all 256 bytes without a terminating "
+                                    "zero; shown cut there"}));
     EXPECT_TRUE(driver_->Violations().empty()) << FirstViolation();
 }
 
@@ -109,9 +115,12 @@ TEST_F(PluginTypesTest, ZeroWrittenPastMaxToWriteIsAViolation) {
     const std::vector<ParameterInfo> table = driver_->Parameters();
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[0].displayName, "Gain");
-    ASSERT_EQ(driver_->Violations().size(), 1u);
+    EXPECT_EQ(table[0].group, "Levels");
+    ASSERT_EQ(driver_->Violations().size(), 2u);
     EXPECT_EQ(driver_->Violations()[0].call, "display name (51)");
     EXPECT_EQ(driver_->Violations()[0].what, "wrote past maxToWrite (256 bytes) for #1");
+    EXPECT_EQ(driver_->Violations()[1].call, "parameter group (50)");
+    EXPECT_EQ(driver_->Violations()[1].what, "wrote past maxToWrite (256 bytes) for #1");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// vrkhost render as its own process, for what only the program does: it puts the clip clock in
-// its environment before any plugin loads. Runs the built program, with FX_DEMO_CLOCK taken out
-// of the environment it inherits, so that only vrkhost's own setting counts.
+// vrkhost as its own process, for what only the program does: render puts the clip clock in its
+// environment before any plugin loads (run with FX_DEMO_CLOCK taken out of the environment it
+// inherits, so that only vrkhost's own setting counts), and --version.
 #include "CommandFixture.h"
 #include "headless/ChildProcess.h"
+#include "headless/HostVersion.h"
 
 #include <cstdio>
 #include <fstream>
@@ -51,6 +52,15 @@ TEST_F(RenderProcessTest, TwoRendersOfTheClipGiveTheSameBytes) {
         ASSERT_FALSE(first.empty()) << name;
         EXPECT_TRUE(first == FileBytes(dir_ / "second" / name)) << name << " differs between the two renders";
     }
+}
+
+TEST_F(RenderProcessTest, VersionIsTheOneTheHostTellsPlugins) {
+    std::string error;
+    const std::unique_ptr<ChildProcess> child =
+        ChildProcess::Start({VRK_HOST_PROGRAM, "--version"}, ChildProcess::Pipes::StdoutOnly, &error);
+    ASSERT_TRUE(child) << error;
+    EXPECT_EQ(child->ReadAll(), std::string("vrkhost ") + HostVersion() + "\n");
+    EXPECT_EQ(child->Wait(), 0) << child->ErrorText();
 }
 
 }  // namespace

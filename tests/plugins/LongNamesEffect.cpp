@@ -7,13 +7,19 @@
 
 namespace {
 
+std::string Repeated(std::string text) {
+    while (text.size() < 300) text += ", said again";
+    return text;
+}
+
 const std::vector<std::string>& DisplayNames() {
-    static const std::vector<std::string> names = [] {
-        std::string longName = "Amount";
-        while (longName.size() < 300) longName += ", said again";
-        return std::vector<std::string>{"Gain", longName};
-    }();
+    static const std::vector<std::string> names{"Gain", Repeated("Amount")};
     return names;
+}
+
+const std::vector<std::string>& Groups() {
+    static const std::vector<std::string> groups{"Levels", Repeated("Levels")};
+    return groups;
 }
 
 }  // namespace
@@ -28,6 +34,11 @@ LongNamesEffect::LongNamesEffect() : Effect(false) {
 const std::string& LongNamesEffect::DisplayName(FFUInt32 index) {
     static const std::string none;
     return index < DisplayNames().size() ? DisplayNames()[index] : none;
+}
+
+const std::string& LongNamesEffect::Group(FFUInt32 index) {
+    static const std::string none;
+    return index < Groups().size() ? Groups()[index] : none;
 }
 
 FFUInt32 LongNamesEffect::Render(ProcessOpenGLStruct* frame) {

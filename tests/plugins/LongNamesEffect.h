@@ -1,6 +1,6 @@
 // A pass-through effect whose texts fill a host's buffers: a 16-character plugin name (the
-// info record's whole field, so no zero) and a parameter whose display name is longer than any
-// display-name buffer a host offers.
+// info record's whole field, so no zero) and a parameter whose display name and group are longer
+// than any buffer a host offers for them.
 #pragma once
 
 #include "ffgl/ffglqs/Effect.h"
@@ -12,6 +12,8 @@ public:
     LongNamesEffect();
     FFUInt32 Render(ProcessOpenGLStruct* frame) override;
 
-    // The display names, as the plugin's own string-copying entry hands them out.
-    static const std::string& DisplayName(FFUInt32 index);  // empty past the table
+    // The display names and groups, as the plugin's own string-copying entry hands them out;
+    // empty past the table.
+    static const std::string& DisplayName(FFUInt32 index);
+    static const std::string& Group(FFUInt32 index);
 };

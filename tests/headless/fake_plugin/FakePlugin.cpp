@@ -1,13 +1,17 @@
 // A small FFGL 2.1 effect for testing the headless host, written against the binary interface
 // alone. Parameters: "Mode" (Copy input / Fill / Clock), "Fill_Red" (shown as "Fill Red") and
-// "Leak", which makes process leave one piece of GL state changed.
+// "Leak", which makes process leave one piece of GL state changed; "Mode" and "Fill_Red" in the
+// group "Picture", "Leak" in "Testing". It sends a line to the host's log when it makes an
+// instance and when a frame switches Mode, and a two-line one when it refuses an instance.
 // Built with FAKE_FAULTY it refuses to instantiate and writes past the display-name buffer.
 // Built with FAKE_LEAKY it keeps every instance's GL objects and 128 KB of memory after
-// deinstantiate, and gives Fill_Red a default outside its range.
+// deinstantiate, and gives Fill_Red a default outside its range; it also stands for the plugins
+// that export no SetLogCallback.
 #include "FakeRenderer.h"
 #include "ffgl/FFGLAbi.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -17,6 +21,7 @@ enum Param : FFUInt32 { kMode, kFillRed, kLeak, kParamCount };
 
 const char* const kNames[kParamCount] = {"Mode", "Fill_Red", "Leak"};
 const char* const kDisplayNames[kParamCount] = {"Mode", "Fill Red", "Leak"};
+const char* const kGroups[kParamCount] = {"Picture", "Picture", "Testing"};
 const char* const kModeLabels[] = {"Copy input", "Fill", "Clock"};
 #if defined(FAKE_LEAKY)
 constexpr float kDefaults[kParamCount] = {0.0f, 1.5f, 0.0f};
@@ -35,9 +40,31 @@ PluginInfoStruct g_info = [] {
 }();
 PluginExtendedInfoStruct g_extended{1, 2, "Test effect for the headless host", "vrk tests", 0, nullptr};
 
+FFLogFunc g_hostLog = nullptr;
+
+// As the host's log wants it: a writable copy of the text.
+void Log(const char* text) {
+    if (g_hostLog == nullptr) return;
+    char copy[256];
+    std::snprintf(copy, sizeof copy, "%s", text);
+    g_hostLog(copy);
+}
+
+// Code 50 and 51's answer: at most maxToWrite - 1 bytes and a zero.
+FFMixed CopyText(const GetStringStruct* request, const char* text) {
+    char* out = request->stringBuffer.address;
+    const FFUInt32 size = request->stringBuffer.maxToWrite;
+    if (out == nullptr || size == 0) return FFAnswerU32(FF_SUCCESS);
+    const size_t n = std::min<size_t>(std::strlen(text), size - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+    return FFAnswerU32(FF_SUCCESS);
+}
+
 struct Instance {
     fake::FakeRenderer renderer;
     float values[kParamCount] = {kDefaults[0], kDefaults[1], kDefaults[2]};
+    int loggedMode = 0;  // the default's
     double time = 0.0;
     float bpm = 0.0f, barPhase = 0.0f;
 };
@@ -57,6 +84,10 @@ FFMixed Fail() { return FFAnswerU32(FF_FAIL); }
 
 FFMixed Process(Instance* instance, const ProcessOpenGLStruct* frame) {
     if (instance == nullptr || frame == nullptr) return Fail();
+    if (const int mode = static_cast<int>(instance->values[kMode]); mode != instance->loggedMode) {
+        instance->loggedMode = mode;
+        Log(mode == 0 ? "mode: copy input" : mode == 1 ? "mode: fill" : "mode: clock");
+    }
     switch (static_cast<int>(instance->values[kMode])) {
         case 0: instance->renderer.Copy(*frame); break;
         case 1: instance->renderer.Fill(*frame, instance->values[kFillRed], 0.0f, 0.0f, 1.0f); break;
@@ -107,23 +138,28 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, Instance* instance) {
         case FF_GET_PARAM_DISPLAY_NAME: {
             auto* request = static_cast<GetStringStruct*>(input.PointerValue);
             if (request->parameterNumber >= kParamCount) return Fail();
+#if defined(FAKE_FAULTY)
             char* out = request->stringBuffer.address;
             const FFUInt32 size = request->stringBuffer.maxToWrite;
             if (out == nullptr || size == 0) return FFAnswerU32(FF_SUCCESS);
-#if defined(FAKE_FAULTY)
             std::memset(out, 'x', size + 1);
             out[size - 1] = '\0';
-#else
-            const size_t n = std::min<size_t>(std::strlen(kDisplayNames[request->parameterNumber]), size - 1);
-            std::memcpy(out, kDisplayNames[request->parameterNumber], n);
-            out[n] = '\0';
-#endif
             return FFAnswerU32(FF_SUCCESS);
+#else
+            return CopyText(request, kDisplayNames[request->parameterNumber]);
+#endif
+        }
+        case FF_GET_PARAM_GROUP: {
+            auto* request = static_cast<GetStringStruct*>(input.PointerValue);
+            return CopyText(request, request->parameterNumber < kParamCount ? kGroups[request->parameterNumber] : "");
         }
         case FF_INSTANTIATE_GL: {
 #if defined(FAKE_FAULTY)
+            Log("refusing the instance:\nbuilt to fail");
             return Fail();
 #else
+            const auto* viewport = static_cast<const FFGLViewportStruct*>(input.PointerValue);
+            if (viewport == nullptr) return Fail();
             auto* created = new (std::nothrow) Instance();
             if (created == nullptr) return Fail();
             if (!created->renderer.InitGL()) {
@@ -131,6 +167,9 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, Instance* instance) {
                 delete created;
                 return Fail();
             }
+            char text[64];
+            std::snprintf(text, sizeof text, "instance made at %ux%u", viewport->width, viewport->height);
+            Log(text);
             return FFAnswerPtr(created);
 #endif
         }
@@ -171,3 +210,7 @@ FFMixed Dispatch(FFUInt32 code, FFMixed input, Instance* instance) {
 FFGL_EXPORT FFMixed FFGL_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instanceID) {
     return Dispatch(functionCode, inputValue, static_cast<Instance*>(instanceID));
 }
+
+#if !defined(FAKE_LEAKY)
+FFGL_EXPORT void FFGL_CALL SetLogCallback(FFLogFunc log) { g_hostLog = log; }
+#endif
