@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"Faulty",
                                 VRK_FAKE_PLUGIN_FAULTY,
                                 {"plugin refused to instantiate at 32x16 (code 18 failed)",
-                                 "call convention broken: display name (51): wrote past maxToWrite"}}),
+                                 "call convention broken: display name (51): wrote past maxToWrite",
+                                 "#2 \"Leak\" option, 22 options; group has characters that are not printable"}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // Host call times are information: tests hold them to their shape, never to a value. The first

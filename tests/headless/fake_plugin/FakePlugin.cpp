@@ -3,7 +3,8 @@
 // "Leak", which makes process leave one piece of GL state changed; "Mode" and "Fill_Red" in the
 // group "Picture", "Leak" in "Testing". It sends a line to the host's log when it makes an
 // instance and when a frame switches Mode, and a two-line one when it refuses an instance.
-// Built with FAKE_FAULTY it refuses to instantiate and writes past the display-name buffer.
+// Built with FAKE_FAULTY it refuses to instantiate, writes past the display-name buffer and gives
+// "Leak" a group with a control character in it.
 // Built with FAKE_LEAKY it keeps every instance's GL objects and 128 KB of memory after
 // deinstantiate, and gives Fill_Red a default outside its range; it also stands for the plugins
 // that export no SetLogCallback.
@@ -21,7 +22,11 @@ enum Param : FFUInt32 { kMode, kFillRed, kLeak, kParamCount };
 
 const char* const kNames[kParamCount] = {"Mode", "Fill_Red", "Leak"};
 const char* const kDisplayNames[kParamCount] = {"Mode", "Fill Red", "Leak"};
+#if defined(FAKE_FAULTY)
+const char* const kGroups[kParamCount] = {"Picture", "Picture", "Test\ting"};
+#else
 const char* const kGroups[kParamCount] = {"Picture", "Picture", "Testing"};
+#endif
 const char* const kModeLabels[] = {"Copy input", "Fill", "Clock"};
 #if defined(FAKE_LEAKY)
 constexpr float kDefaults[kParamCount] = {0.0f, 1.5f, 0.0f};
