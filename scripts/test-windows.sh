@@ -2,7 +2,9 @@
 # The Windows checks: cross-builds the DLL and host, inspects what the DLL exports and imports,
 # then runs the Windows host under Wine on a private Xvfb display and compares its frames with
 # the Linux build's frames of the same plugin, runs the host's conformance check (instance cycles
-# with live GL objects and memory counted) and the performance log's Windows checks.
+# with live GL objects and memory counted), a build error's way into the host's log and the
+# performance log's Windows checks. When every check passes, the DLL they ran is kept as
+# build-win/tested/VrkLightning.dll, the one scripts/package.sh releases.
 #   scripts/test-windows.sh
 # The reference frames come from the Linux build in build/ (bin/vrkhost, plugins/VrkLightning.so),
 # whose two targets are brought up to date first (configured with defaults if build/ is new).
@@ -25,6 +27,8 @@ tolerance=${VRK_WIN_TOLERANCE:-8}
 max_bad=${VRK_WIN_MAX_BAD_FRACTION:-0.0005}
 
 dll=$win/plugins/VrkLightning.dll
+broken_dll=$win/plugins/VrkBroken.dll
+tested_dll=$win/tested/VrkLightning.dll
 host_exe=$win/bin/vrkhost.exe
 linux_plugin=$linux/plugins/VrkLightning.so
 linux_host=$linux/bin/vrkhost
@@ -64,11 +68,15 @@ if [[ "${VRK_WIN_SKIP_BUILD:-0}" != 1 ]]; then
         finish
     fi
 fi
-for f in "$dll" "$host_exe"; do
+# A failed run must not leave an earlier run's DLL to be released; the one these checks run is
+# kept at the end only if it is still the same file.
+rm -f "$tested_dll"
+for f in "$dll" "$host_exe" "$broken_dll"; do
     [[ -f "$f" ]] || fail "missing $f"
 done
 ((failed == 0)) || finish
 pass "windows build$([[ "${VRK_WIN_SKIP_BUILD:-0}" == 1 ]] && echo " (reused)")"
+dll_checksum=$(sha256sum "$dll" | cut -d' ' -f1)
 
 echo "== exports and imports"
 if bash "$root/tests/windows/check-pe.sh" --exports plugMain,SetLogCallback "$dll"; then
@@ -180,6 +188,19 @@ else
     fail "conformance check under Wine"
 fi
 
+echo "== the host's log under Wine"
+# A plugin whose program does not compile refuses its instance; the build error, with its
+# prefix, reaches the log function vrkhost.exe gave the DLL.
+wine_run 120 "$host_exe" info "$(wine_path "$broken_dll")" >"$out/windows/host-log.txt" 2>&1
+sed -i 's/\r$//' "$out/windows/host-log.txt"
+if grep -q '^plugin log (instantiate (18)): Fragment Shader error: ' "$out/windows/host-log.txt" &&
+        grep -q 'undefinedProbeValue' "$out/windows/host-log.txt"; then
+    pass "a build error reaches the host's log"
+else
+    cat "$out/windows/host-log.txt"
+    fail "the host's log under Wine has no build error"
+fi
+
 echo "== performance-log paths under Wine"
 # UTF-8 to UTF-16 with the ANSI fallback, the shell's Documents folder, the candidate folders
 # and a line appended through wide-path calls (tests/windows/diagnostics_check.cpp).
@@ -195,4 +216,13 @@ else
     fail "performance-log paths under Wine"
 fi
 
+if ((failed == 0)); then
+    if [[ "$(sha256sum "$dll" | cut -d' ' -f1)" == "$dll_checksum" ]]; then
+        mkdir -p "$(dirname "$tested_dll")"
+        cp "$dll" "$tested_dll"
+        pass "kept the DLL these checks ran as $tested_dll"
+    else
+        fail "$dll changed while the checks ran"
+    fi
+fi
 finish

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux suite on a real (Mesa) GL context, the
-# context-free tests again under AddressSanitizer and UBSan, short runs of both fuzz targets, and
-# the Windows DLL under Wine.
+# context-free tests again under AddressSanitizer and UBSan, short runs of both fuzz targets, the
+# Windows DLL under Wine, then makes the release packages in dist/ and checks what is in them.
 #   scripts/test.sh              all of it
-#   VRK_SKIP_WINDOWS=1 scripts/test.sh   Linux only (a quicker local loop)
+#   VRK_SKIP_WINDOWS=1 scripts/test.sh   Linux only (a quicker local loop; only the Linux package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,3 +28,7 @@ if [[ -z "${VRK_SKIP_WINDOWS:-}" && -x scripts/test-windows.sh ]]; then
     echo "== Windows DLL"
     scripts/test-windows.sh
 fi
+
+echo "== Release packages"
+scripts/package.sh
+tests/packages/check-packages.sh
