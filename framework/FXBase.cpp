@@ -134,7 +134,7 @@ ffglex::FFGLShader& FXBase::VariantProgram(bool inertiaPrefiltered, bool reliefI
 
 EffectPrograms::MainChoice FXBase::ChooseMain(bool inertiaPrefiltered, bool reliefInputRefused) {
     ffglex::FFGLShader& program = VariantProgram(inertiaPrefiltered, reliefInputRefused);
-    return {&program, ReliefFor(program), &program == &shader ? -1 : int(VariantKey(inertiaPrefiltered))};
+    return {&program, ReliefFor(program), variants_.KeyOf(program)};
 }
 
 bool FXBase::MakeEffectColour(pipeline::RenderTarget& colour, int width, int height) {

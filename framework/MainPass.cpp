@@ -90,24 +90,15 @@ void MainPass::Run(FrameContext& frame) {
     if (frame.outputs.preRow) frame.outputs.preRow->Bind();
     glActiveTexture(GL_TEXTURE0);
 
-    // The logo is drawn by the program that draws last.
-    const bool logo = frame.switches.brand && !relief;
-    auto draw = [&] {
-        if (logo) hooks_.OnBrandBegin(program.GetGLID());
-        hooks_.OnMainUniforms(program);
-        frame.quad->Draw();
-        hooks_.OnMainDrawn();
-        if (logo) hooks_.OnBrandEnd();
-    };
     if (relief) {
         {
             // Every pixel of the effect's colour is drawn, so it needs no clearing.
             TargetScope scope(colour_);
-            draw();
+            DrawWithHooks(frame, program, true, false);
         }
         DrawRelief(frame, *relief);
     } else {
-        DrawInto(target, draw);
+        DrawInto(target, [&] { DrawWithHooks(frame, program, true, frame.switches.brand); });
     }
     if (frame.outputs.preRow) frame.outputs.preRow->Unbind();
     UnbindEffectInputs();
@@ -123,11 +114,15 @@ void MainPass::DrawRelief(FrameContext& frame, ffglex::FFGLShader& relief) {
     BindReveal(frame);
     BindUnit(kUnitEffectColour, colour_.GetTextureID());
     glActiveTexture(GL_TEXTURE0);
-    DrawInto(target, [&] {
-        if (frame.switches.brand) hooks_.OnBrandBegin(relief.GetGLID());
-        frame.quad->Draw();
-        if (frame.switches.brand) hooks_.OnBrandEnd();
-    });
+    DrawInto(target, [&] { DrawWithHooks(frame, relief, false, frame.switches.brand); });
+}
+
+void MainPass::DrawWithHooks(FrameContext& frame, ffglex::FFGLShader& program, bool mainProgram, bool logo) {
+    if (logo) hooks_.OnBrandBegin(program.GetGLID());
+    if (mainProgram) hooks_.OnMainUniforms(program);
+    frame.quad->Draw();
+    if (mainProgram) hooks_.OnMainDrawn();
+    if (logo) hooks_.OnBrandEnd();
 }
 
 void MainPass::Release() {

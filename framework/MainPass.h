@@ -28,6 +28,9 @@ public:
 private:
     // The relief program over the effect's colour, into the target (or the host's framebuffer).
     void DrawRelief(pipeline::FrameContext& frame, ffglex::FFGLShader& relief);
+    // One draw with the layers' hooks around it: the uniforms and drawn hooks for the main
+    // program, the logo's for whichever program draws the picture last.
+    void DrawWithHooks(pipeline::FrameContext& frame, ffglex::FFGLShader& program, bool mainProgram, bool logo);
     // The relief's input target at the size the main pass draws; false when there is no room.
     bool ReliefInputFor(int width, int height);
 

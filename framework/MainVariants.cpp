@@ -58,10 +58,15 @@ ffglex::FFGLShader* MainVariants::Built(size_t key) {
     return program && program->IsReady() ? program : nullptr;
 }
 
-bool MainVariants::SplitsRelief(const ffglex::FFGLShader& program) const {
+int MainVariants::KeyOf(const ffglex::FFGLShader& program) const {
     for (size_t key = 0; key < programs_.size(); ++key)
-        if (programs_[key].get() == &program) return SplitsRelief(key);
-    return false;
+        if (programs_[key].get() == &program) return int(key);
+    return -1;
+}
+
+bool MainVariants::SplitsRelief(const ffglex::FFGLShader& program) const {
+    const int key = KeyOf(program);
+    return key >= 0 && SplitsRelief(size_t(key));
 }
 
 bool MainVariants::Prefiltered(size_t key) const { return inertia_ && ((key >> size_t(relief_)) & 1u); }

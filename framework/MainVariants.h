@@ -45,6 +45,8 @@ public:
     size_t Count() const { return sources_.size(); }
     // The key of a choice; bits of absent dimensions are left out.
     size_t KeyOf(const Choice& choice) const;
+    // The key of a variant's program slot; -1 for any other program.
+    int KeyOf(const ffglex::FFGLShader& program) const;
     // Empty for a key past Count().
     const std::string& Source(size_t key) const;
 

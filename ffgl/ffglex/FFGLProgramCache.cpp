@@ -1,5 +1,6 @@
 #include "ffgl/ffglex/FFGLProgramCache.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -408,8 +409,11 @@ GLuint AcquireProgram(const std::string& vertex, const std::string& geometry, co
 
 void ReleaseIdlePrograms() {
     std::lock_guard lock(g_mutex);
+    const ContextKey current = CurrentContextKey();
+    const auto here = [&](const ContextRecord& r) { return r.context.address == current.address; };
+    if (!current || std::none_of(g_contexts.begin(), g_contexts.end(), here)) return;  // nothing kept here
+    // Checked while nothing is in use: a replaced context's entries are forgotten here.
     const ContextKey context = CurrentContext();
-    if (!context || !FindRecord(context)) return;
     g_entries.remove_if([&](ProgramEntry& e) {
         if (e.context != context || e.references > 0) return false;
         DeleteObjects(e);

@@ -15,6 +15,7 @@
 #include "glsl/effect_vertex.h"
 #include "ffgl/ffglex/FFGLContextRegistry.h"
 #include "headless/GLContext.h"
+#include "headless/GLObjectCensus.h"
 #include "pipeline/TargetPool.h"
 #include "tests/HostLogCapture.h"
 #include "tests/gl/GLTestSupport.h"
@@ -202,6 +203,20 @@ TEST(ContextRegistry, ANewContextAtADestroyedContextsAddressGetsNewProgramsAndTa
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     reused.reset();
+    TestContext();
+}
+
+// The host's deinitialise in a context where nothing was ever built (a host that only read the
+// parameter table) must not leave the context anything of the cache's own.
+TEST(ProgramCache, ReleasingWhereNothingWasBuiltLeavesNoObject) {
+    VRK_REQUIRE_GL();
+    std::string error;
+    auto fresh = vrk::headless::GLContext::Create(&error);
+    ASSERT_TRUE(fresh) << error;
+    const vrk::headless::GLObjectCensus before = vrk::headless::GLObjectCensus::Take();
+    ffglex::ReleaseIdlePrograms();
+    EXPECT_EQ(vrk::headless::GLObjectCensus::Take().Total(), before.Total());
+    fresh.reset();
     TestContext();
 }
 
