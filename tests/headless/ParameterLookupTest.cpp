@@ -10,12 +10,12 @@ namespace {
 
 std::vector<ParameterInfo> Table() {
     std::vector<ParameterInfo> t(4);
-    t[0] = {0, "Edge_Smooth", "Edge Smooth", FF_TYPE_STANDARD, 0.5f, "", true, 0.0f, 1.0f, {}};
+    t[0] = {0, "Edge_Smooth", "Edge Smooth", FF_TYPE_STANDARD, 0.5f, "", true, 0.0f, 1.0f, {}, ""};
     t[1] = {1, "Material", "Material", FF_TYPE_OPTION, 0.0f, "", true, 0.0f, 2.0f,
-            {{"Plasma", 0.0f}, {"Glass", 1.0f}, {"2", 2.0f}}};
-    t[2] = {2, "Mode", "Blend Mode", FF_TYPE_OPTION, 0.0f, "", true, 0.0f, 1.0f, {{"Add", 10.0f}, {"Screen", 20.0f}}};
+            {{"Plasma", 0.0f}, {"Glass", 1.0f}, {"2", 2.0f}}, ""};
+    t[2] = {2, "Mode", "Blend Mode", FF_TYPE_OPTION, 0.0f, "", true, 0.0f, 1.0f, {{"Add", 10.0f}, {"Screen", 20.0f}}, ""};
     // A display name equal to another parameter's name: the exact name must win.
-    t[3] = {3, "Glow", "Mode", FF_TYPE_STANDARD, 0.0f, "", true, 0.0f, 1.0f, {}};
+    t[3] = {3, "Glow", "Mode", FF_TYPE_STANDARD, 0.0f, "", true, 0.0f, 1.0f, {}, ""};
     return t;
 }
 
