@@ -42,12 +42,7 @@ struct BlobParameters {
 }  // namespace
 
 void BlobFX::DeclareBlobParameters() {
-    AddParam(ffglqs::ParamOption::Create(std::string(kBlobSource.name),
-                                         {kBlobSourceLabels[0], kBlobSourceLabels[1], kBlobSourceLabels[2]},
-                                         size_t(kBlobSource.declared)),
-             kBlobSource.group);
-    for (const pipeline::FrameParam* p : {&kThreshold, &kMaxBlobs, &kBlobSmooth})
-        AddParam(ffglqs::ParamRange::Create(std::string(p->name), p->declared, {p->min, p->max}), p->group);
+    for (const pipeline::FrameParam* p : {&kBlobSource, &kThreshold, &kMaxBlobs, &kBlobSmooth}) DeclareParam(*p);
 }
 
 void BlobFX::OnFieldsReady() {

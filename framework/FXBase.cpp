@@ -5,6 +5,7 @@
 #include "debris/Materials.h"
 #include "ffgl/ffglex/FFGLTextureInfo.h"
 #include "framework/ShaderAssembly.h"
+#include "pipeline/FrameMath.h"
 #include "pipeline/FrameParameters.h"
 
 FXBase::FXBase(std::unique_ptr<DebrisLayer> debris)
@@ -76,17 +77,14 @@ bool FXBase::QueueEffectProgram(ffglex::FFGLShader& program, const std::string& 
 bool FXBase::QueueMainPrograms() {
     const int w = int(std::min<uint32_t>(GetViewport().width, 1u << 20));
     const int h = int(std::min<uint32_t>(GetViewport().height, 1u << 20));
-    pipeline::FrameContext frame;
-    frame.host.viewport[2] = w;
-    frame.host.viewport[3] = h;
-    frame.params.renderScale = pipeline::ParamValueOr(*this, pipeline::kRenderScale.name, pipeline::kRenderScale.fallback);
-    frame.switches = switches_;
-    frame.Decide();
+    const float renderScale = pipeline::ParamValueOr(*this, pipeline::kRenderScale.name, pipeline::kRenderScale.fallback);
+    const pipeline::RenderSize render = pipeline::RenderSizeFor(w, h, pipeline::RenderScale(true, renderScale, w, h));
+    const bool bigOutput = pipeline::BigOutput(render, switches_.genericInertia);
     // A variant that does not compile leaves the general program, which gives the same picture.
-    if (!QueueMainProgram(VariantKey(frame.bigOutput)).CompileNow() && !QueueMainProgram(variants_.Count()).CompileNow())
+    if (!QueueMainProgram(VariantKey(bigOutput)).CompileNow() && !QueueMainProgram(variants_.Count()).CompileNow())
         return false;
     for (size_t key = 0; key < variants_.Count(); ++key)
-        if (variants_.Prefiltered(key) == frame.bigOutput) QueueMainProgram(key);
+        if (variants_.Prefiltered(key) == bigOutput) QueueMainProgram(key);
     if (variants_.Relief()) QueueRelief();
     return true;
 }

@@ -20,6 +20,7 @@
 #include "framework/FramePasses.h"
 #include "framework/FrameRunner.h"
 #include "framework/MainVariants.h"
+#include "pipeline/FrameParameters.h"
 
 class FXBase : public ffglqs::Effect, public EffectHooks, private EffectPrograms {
 public:
@@ -88,6 +89,10 @@ protected:
     // without effect whenever the parameter's value is at most 0.001 (a NaN keeps it in). The
     // pre and state passes see the define as 1.
     void AddMainSwitch(std::string define, std::string param);
+
+    // Declares a parameter from its description, with its declared default or another.
+    void DeclareParam(const pipeline::FrameParam& p) { DeclareParam(p, p.declared); }
+    void DeclareParam(const pipeline::FrameParam& p, float declared);
 
     // Called once, last in the effect's constructor. scopeKind: 0 person by alpha, 1 person
     // by luma key, 2 full frame.

@@ -19,7 +19,7 @@ void HostView::Restore() const {
 void FrameContext::Decide() {
     scale = RenderScale(true, params.renderScale, host.Width(), host.Height());
     render = RenderSizeFor(host.Width(), host.Height(), scale);
-    bigOutput = switches.genericInertia && double(render.width) * double(render.height) > 4000000.0;
+    bigOutput = BigOutput(render, switches.genericInertia);
     const bool personScope = params.scope >= 0.5f;
     maskMode = personScope ? params.maskSource : 2.0f;
     reveal = switches.motionReveal && params.motionMode > 0.5f && params.motion > 0.001f;

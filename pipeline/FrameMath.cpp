@@ -48,6 +48,10 @@ RenderSize RenderSizeFor(int viewportWidth, int viewportHeight, float scale) {
     return r;
 }
 
+bool BigOutput(const RenderSize& render, bool genericInertia) {
+    return genericInertia && double(render.width) * double(render.height) > 4000000.0;
+}
+
 void FrameStep::Measure(double now) {
     if (lastTime < 0.0 || !(lastTime < now)) {
         dt = 1.0f / 60.0f;

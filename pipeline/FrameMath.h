@@ -35,6 +35,9 @@ struct RenderSize {
     int rawHeight = 0;  // before raising to 16; the pre pass sizes from it
 };
 RenderSize RenderSizeFor(int viewportWidth, int viewportHeight, float scale);
+// Past 4 million pixels the framework's inertia reads the field the pipeline low-passed once
+// per frame instead of filtering per pixel.
+bool BigOutput(const RenderSize& render, bool genericInertia);
 
 // Seconds between frames, measured once per frame from the host time and kept in
 // [1/240, 1/15]; 1/60 when the time is new, stands still or runs backwards.
