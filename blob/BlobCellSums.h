@@ -12,10 +12,11 @@
 
 class BlobCellSums {
 public:
-    // Draws the cell sums of a width x height field (a float RGBA texture) into the target,
-    // one texel per cell as the detector's grid has them (BlobDetector::SumCells), and returns
-    // true. False, drawing nothing, while the program is being built (it is queued on the first
-    // call and built over the next frames) or when it failed, when the field has no whole cell
+    // Draws the cell sums of channel 0 (r) or 3 (a), the two the layer reads, of a width x
+    // height field (a float RGBA texture) into the target, one texel per cell as the
+    // detector's grid has them (BlobDetector::SumCells), and returns true. False, drawing
+    // nothing, while the program is being built (it is queued on the first call and built over
+    // the next frames) or when it failed, for another channel, when the field has no whole cell
     // or no texture, or when the target cannot be made: the caller then copies the field.
     bool Draw(const ffglex::FFGLScreenQuad& quad, GLuint fieldTexture, int width, int height, int channel);
 

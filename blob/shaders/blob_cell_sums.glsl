@@ -6,7 +6,7 @@
 // sum is the CPU's bit for bit (a NaN or an infinity included).
 out vec4 cellSum;
 uniform sampler2D field;
-uniform int channel;  // 0 (r) or 3 (a)
+uniform bool alpha;  // the a channel (the luma), else r
 
 void main()
 {
@@ -15,7 +15,10 @@ void main()
 	for( int y = 0; y < 4; y++ )
 	{
 		for( int x = 0; x < 4; x++ )
-			sum += texelFetch( field, corner + ivec2( x, y ), 0 )[ channel ];
+		{
+			vec4 t = texelFetch( field, corner + ivec2( x, y ), 0 );
+			sum += alpha ? t.a : t.r;
+		}
 	}
 	cellSum = vec4( sum, 0.0, 0.0, 0.0 );
 }

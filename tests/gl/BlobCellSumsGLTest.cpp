@@ -3,7 +3,9 @@
 // - Crafted fields (RGBA16F, as the analysis fields are): finite values of every magnitude and
 //   sign, NaN and infinities in edge cells and in the texels past the grid, exact ties with
 //   the threshold, sums whose value depends on the order of the additions, odd and tiny sizes,
-//   every channel. The sums must agree bit for bit (NaN with NaN) and the detections exactly.
+//   both channels the layer reads (r and a), the others in the field all different. The sums
+//   must agree bit for bit (NaN with NaN; a zero's sign aside, which no threshold sees: a
+//   compiler may drop the first addition, to 0) and the detections exactly.
 // - The built-in clip's fields through the lightning, every field and channel a Blob_Source
 //   reads, at a field height that is a multiple of 4 and at one that is not.
 // - The layer itself over the clip for every Blob_Source, once copying the whole field and
@@ -104,6 +106,16 @@ HalfField NonFiniteAtTheEdges(int w, int h, uint32_t seed) {
     return f;
 }
 
+// The mask-like field with one texel in forty NaN, +infinity or -infinity, anywhere.
+HalfField NonFiniteAnywhere(int w, int h, uint32_t seed) {
+    HalfField f = MaskLike(w, h, seed);
+    std::mt19937 rng(seed * 7u);
+    const uint16_t specials[] = {kHalfNaN, kHalfInf, kHalfMinusInf};
+    for (uint16_t& t : f.texels)
+        if (rng() % 40 == 0) t = specials[rng() % 3];
+    return f;
+}
+
 // Sums whose value depends on the order: one texel of 1 and fifteen of 2^-24 (or 2^-11).
 // Added in the detector's order from 1 onwards, each 2^-24 is lost to rounding; added first,
 // they count. The texel of 1 moves through all sixteen places over the cells.
@@ -176,7 +188,10 @@ std::vector<float> GpuSums(BlobCellSums& sums, const ffglex::FFGLScreenQuad& qua
     return out;
 }
 
-bool SameSum(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b)); }
+bool SameSum(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b)) ||
+           (a == 0.0f && b == 0.0f);
+}
 
 bool SameDetections(const std::vector<BlobDetection>& a, const std::vector<BlobDetection>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(BlobDetection)) == 0);
@@ -233,6 +248,7 @@ TEST_F(CellSumsFixture, CraftedFieldsGiveTheCPUsSumsAndDetections) {
         {"mask-like", MaskLike},
         {"any finite value", AnyFinite},
         {"NaN and infinities at the edges", NonFiniteAtTheEdges},
+        {"NaN and infinities anywhere", NonFiniteAnywhere},
         {"order-sensitive sums", [](int w, int h, uint32_t) { return OrderSensitive(w, h); }},
         {"ties with the threshold", [](int w, int h, uint32_t) { return ThresholdTies(w, h); }},
     };
@@ -241,7 +257,7 @@ TEST_F(CellSumsFixture, CraftedFieldsGiveTheCPUsSumsAndDetections) {
     for (const Kind& kind : kinds) {
         for (const Size& size : sizes) {
             Upload(kind.make(size.w, size.h, seed++));
-            for (int channel = 0; channel < 4; ++channel) {
+            for (int channel : {0, 3}) {
                 SCOPED_TRACE(std::string(kind.what) + " " + std::to_string(size.w) + "x" + std::to_string(size.h) +
                              " channel " + std::to_string(channel));
                 ExpectBothWaysAlike(sums_, quad_, field_.GetTextureID(), field_.GetGLID(), size.w, size.h, channel, tally);
@@ -250,8 +266,10 @@ TEST_F(CellSumsFixture, CraftedFieldsGiveTheCPUsSumsAndDetections) {
     }
     // The comparison saw what it is about: regions, and sums that are no number or infinite.
     EXPECT_GT(tally.detections, 1000);
-    EXPECT_GT(tally.nonFinite, 60);
-    EXPECT_GT(tally.cells, 100000);
+    EXPECT_GT(tally.nonFinite, 10000);
+    EXPECT_GT(tally.cells, 50000);
+    // g and b are no channel the layer reads: the reduction leaves them to the whole field.
+    for (int channel : {1, 2}) EXPECT_FALSE(sums_.Draw(quad_, field_.GetTextureID(), 480, 270, channel)) << channel;
 }
 
 TEST_F(CellSumsFixture, TheOrderOfTheAdditionsIsTheDetectors) {
