@@ -3,7 +3,8 @@
 // one channel over the cell. The detector thresholds these sums on the CPU exactly as it does
 // the sums it makes itself: the sixteen texels added one at a time to 0, rows bottom up and
 // each row left to right. `precise` keeps the compiler from regrouping the additions, so every
-// sum is the CPU's bit for bit (a NaN or an infinity included).
+// sum is the CPU's bit for bit, a NaN or an infinity included (a compiler may drop the first
+// addition, to 0, which can only change the sign of a zero: no threshold tells them apart).
 out vec4 cellSum;
 uniform sampler2D field;
 uniform bool alpha;  // the a channel (the luma), else r
