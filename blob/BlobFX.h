@@ -1,8 +1,7 @@
 // The blob-tracking layer between the framework and an effect: once per frame it reads an
 // analysis field's 4 x 4 cell sums back (made on the GPU, never waiting for it), finds the
-// subject's regions, keeps up to
-// sixteen tracks with stable ids and gives them to the effect's main program as `blobBox`,
-// `blobInfo` and `blobCount`.
+// subject's regions, keeps up to sixteen tracks with stable ids and gives them to the
+// effect's main program as `blobBox`, `blobInfo` and `blobCount`.
 #pragma once
 
 #include <vector>
