@@ -1,5 +1,6 @@
 // Blob detection plus tracking on a 480 x 270 field with 1, 8 and 16 regions: the CPU cost
-// the blob layer adds to a frame once a copy of the field has arrived.
+// the blob layer adds to a frame once a copy has arrived, from the cell sums the GPU makes
+// (what the layer reads back) and from the whole field (while the GPU's program is built).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -36,7 +37,24 @@ void BM_DetectAndTrack(benchmark::State& state) {
     state.counters["regions"] = double(detections.size());
 }
 
+void BM_DetectCellsAndTrack(benchmark::State& state) {
+    const std::vector<float> field = FieldWithRegions(int(state.range(0)));
+    std::vector<float> sums;
+    BlobDetector::SumCells(field.data(), kW, kH, 0, sums);
+    const int cols = BlobDetector::CellColumns(kW), rows = BlobDetector::CellRows(kH);
+    BlobDetector detector;
+    BlobTracker tracker;
+    std::vector<BlobDetection> detections;
+    for (auto _ : state) {
+        detector.DetectCells(sums.data(), cols, rows, 0.5f, 16.0f, detections);
+        tracker.Update(detections, 0.7f);
+        benchmark::DoNotOptimize(tracker.Tracks().data());
+    }
+    state.counters["regions"] = double(detections.size());
+}
+
 BENCHMARK(BM_DetectAndTrack)->Arg(1)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DetectCellsAndTrack)->Arg(1)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -9,28 +9,40 @@ int BlobsToKeep(float maxBlobs) {
     return int(rounded);
 }
 
-void BlobDetector::Detect(const float* pixels, int width, int height, int channel, float threshold, float maxBlobs,
-                          std::vector<BlobDetection>& out) {
-    out.clear();
-    cols_ = width >= kCell ? width / kCell : 0;
-    rows_ = height >= kCell ? height / kCell : 0;
-    const size_t cells = size_t(cols_) * size_t(rows_);
-    occupancy_.assign(cells, 0);
-    visited_.assign(cells, 0);
-    if (cells == 0 || !pixels) return;
+void BlobDetector::SumCells(const float* pixels, int width, int height, int channel, std::vector<float>& sums) {
+    const int cols = CellColumns(width), rows = CellRows(height);
+    sums.resize(size_t(cols) * size_t(rows));  // allocates only when the grid grows
     channel = std::clamp(channel, 0, 3);
-
-    // Texel rows above rows * 4 (a height that is not a multiple of 4) are not used.
-    for (int i = 0; i < rows_; ++i) {
-        for (int j = 0; j < cols_; ++j) {
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
             float sum = 0.0f;
             for (int y = 0; y < kCell; ++y) {
                 const float* row = pixels + (size_t(i * kCell + y) * size_t(width) + size_t(j * kCell)) * 4;
                 for (int x = 0; x < kCell; ++x) sum += row[x * 4 + channel];
             }
-            occupancy_[size_t(i) * cols_ + j] = sum / float(kCell * kCell) > threshold ? 1 : 0;
+            sums[size_t(i) * size_t(cols) + size_t(j)] = sum;
         }
     }
+}
+
+void BlobDetector::Detect(const float* pixels, int width, int height, int channel, float threshold, float maxBlobs,
+                          std::vector<BlobDetection>& out) {
+    if (pixels) SumCells(pixels, width, height, channel, sums_);
+    DetectCells(pixels ? sums_.data() : nullptr, CellColumns(width), CellRows(height), threshold, maxBlobs, out);
+}
+
+void BlobDetector::DetectCells(const float* sums, int cols, int rows, float threshold, float maxBlobs,
+                               std::vector<BlobDetection>& out) {
+    out.clear();
+    cols_ = std::max(cols, 0);
+    rows_ = std::max(rows, 0);
+    const size_t cells = size_t(cols_) * size_t(rows_);
+    occupancy_.assign(cells, 0);
+    visited_.assign(cells, 0);
+    if (cells == 0 || !sums) return;
+
+    // A sum that is no number (a NaN texel, or infinities of both signs) occupies nothing.
+    for (size_t c = 0; c < cells; ++c) occupancy_[c] = sums[c] / float(kCell * kCell) > threshold ? 1 : 0;
     Label(out);
     // Largest first; ties are broken by position so that a run is reproducible.
     std::sort(out.begin(), out.end(), [](const BlobDetection& a, const BlobDetection& b) {

@@ -49,15 +49,33 @@ void BlobFX::OnFieldsReady() {
     const int w = FieldWidth(), h = FieldHeight();
     if (w <= 0 || h <= 0) return;
     const BlobParameters params = BlobParameters::Read(*this);
-    int width = 0, height = 0, channel = 0;
+    BlobReadback::Layout copy;
     // A finished copy gives new detections; otherwise the tracker keeps matching the last ones.
-    if (readback_.Collect(pixels_, width, height, channel) == BlobReadback::Result::Ready)
-        detector_.Detect(pixels_.data(), width, height, channel, params.threshold, params.maxBlobs, detections_);
-    tracker_.Update(detections_, params.smooth);
-    if (!readback_.IsPending()) {
-        const GLuint field = params.source == 0 ? MotionFieldFramebuffer() : MaskFieldFramebuffer();
-        readback_.Start(field, w, h, params.source == 1 ? 3 : 0);
+    if (readback_.Collect(copied_, copy) == BlobReadback::Result::Ready) {
+        if (copy.components == 1)
+            detector_.DetectCells(copied_.data(), copy.width, copy.height, params.threshold, params.maxBlobs,
+                                  detections_);
+        else
+            detector_.Detect(copied_.data(), copy.width, copy.height, copy.channel, params.threshold, params.maxBlobs,
+                             detections_);
     }
+    tracker_.Update(detections_, params.smooth);
+    if (!readback_.IsPending()) StartCopy(params.source, w, h);
+}
+
+void BlobFX::StartCopy(int source, int width, int height) {
+    // "Motion" reads the motion history (r); "Bright" the mask field's luma (a), "Person" its
+    // mask (r).
+    const bool motion = source == 0;
+    const int channel = source == 1 ? 3 : 0;
+    const GLuint texture = motion ? MotionFieldTexture() : MaskFieldTexture();
+    if (cellSumsOnGpu_ && cellSums_.Draw(quad, texture, width, height, channel)) {
+        readback_.Start(cellSums_.Framebuffer(), {cellSums_.Columns(), cellSums_.Rows(), 1, channel});
+        return;
+    }
+    // Over the frames that build the reduction's program, or where it cannot be had, the whole
+    // field comes back and the detector adds up its cells itself, to the same sums.
+    readback_.Start(motion ? MotionFieldFramebuffer() : MaskFieldFramebuffer(), {width, height, 4, channel});
 }
 
 void BlobFX::OnMainUniforms(ffglex::FFGLShader& program) {
@@ -81,5 +99,6 @@ void BlobFX::OnMainUniforms(ffglex::FFGLShader& program) {
 void BlobFX::ReleaseGL() {
     // Tracks, ids and detections outlive the GL objects: a new context continues them.
     readback_.Release();
+    cellSums_.Release();
     FXBase::ReleaseGL();
 }

@@ -1,6 +1,7 @@
-// Copies an analysis field from the GPU without ever waiting for it: glReadPixels into a
+// Copies a float picture from the GPU without ever waiting for it: glReadPixels into a
 // pixel-pack buffer, a fence behind it, and a zero-timeout poll in later frames. At most one
-// copy is in flight.
+// copy is in flight. What is copied is the caller's: the cell sums of a field (one float a
+// texel) or, while those cannot be made, the whole field (four).
 #pragma once
 
 #include <GL/glew.h>
@@ -14,22 +15,32 @@ public:
         NothingPending,
         StillPending,  // the GPU has not finished the copy; try again next frame
         Lost,          // the fence or the map failed; that copy is gone
-        Ready,         // the copied field is in the caller's pixels
+        Ready,         // the copied floats are in the caller's vector
+    };
+
+    // What one copy holds: width x height texels of `components` floats (1: red, 4: RGBA),
+    // bottom row first; `channel` is the field channel the detector reads, carried along.
+    struct Layout {
+        int width = 0;
+        int height = 0;
+        int components = 4;
+        int channel = 0;
     };
 
     BlobReadback() = default;
     BlobReadback(const BlobReadback&) = delete;
     BlobReadback& operator=(const BlobReadback&) = delete;
 
-    // Picks up the copy in flight if the GPU is done with it: pixels get width * height * 4
-    // floats, bottom row first.
-    Result Collect(std::vector<float>& pixels, int& width, int& height, int& channel);
+    // Picks up the copy in flight if the GPU is done with it: `floats` gets width * height *
+    // components floats (allocating only when that count grows), `layout` the copy's layout.
+    Result Collect(std::vector<float>& floats, Layout& layout);
     bool IsPending() const { return fence_ != nullptr; }
+    // The layout of the copy in flight, or of the last one started.
+    const Layout& Started() const { return started_; }
 
-    // Starts a copy of the framebuffer's colour (width x height, four floats a texel) and
-    // places the fence. Puts back the framebuffer and pack-buffer bindings and the pack
-    // alignment.
-    void Start(GLuint framebuffer, int width, int height, int channel);
+    // Starts a copy of the framebuffer's colour and places the fence. The buffer's storage is
+    // remade only when the copy's size changes.
+    void Start(GLuint framebuffer, const Layout& layout);
 
     // Deletes the fence and the buffer.
     void Release();
@@ -38,7 +49,5 @@ private:
     GLuint buffer_ = 0;
     int64_t bufferSize_ = 0;
     GLsync fence_ = nullptr;
-    int pendingWidth_ = 0;
-    int pendingHeight_ = 0;
-    int pendingChannel_ = 0;
+    Layout started_;
 };
