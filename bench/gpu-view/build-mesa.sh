@@ -88,7 +88,8 @@ if [[ ! -f $tarball ]]; then
   say "fetching Mesa $version's source from Debian's trixie source package"
   read -r -a trixie <<<"$(suite_apt trixie "deb-src [signed-by=$keyring] $uri trixie main")"
   apt-get "${trixie[@]}" update -qq
-  (cd "$mesa" && apt-get "${trixie[@]}" source --download-only -qq "mesa/trixie" >/dev/null || true)
+  # Judged by the tarball it leaves: the other files of the source package are not needed.
+  (cd "$mesa" && { apt-get "${trixie[@]}" source --download-only -qq "mesa/trixie" >/dev/null || true; })
   [[ -f $tarball ]] || { echo "error: trixie's mesa source package no longer carries Mesa $version" \
     "(found: $(cd "$mesa" && ls mesa_*.orig.tar.xz 2>/dev/null))" >&2; exit 1; }
 fi
