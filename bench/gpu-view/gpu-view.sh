@@ -112,7 +112,9 @@ for k in "${!case_names[@]}"; do
     awk '{ for (i = 1; i < NF; i += 2) printf "%s%s", (i > 1 ? "," : ""), $i }')
   if [[ -n $trips_lib ]]; then
     say "counting loop trips and branch sides of ${case_names[k]} on llvmpipe"
-    counting env GPU_VIEW_TRIPS="$run/case$k/trips.txt" GPU_VIEW_TRIPS_FROM="$from" LD_PRELOAD="$trips_lib" \
+    # Frames numbered by vrkhost's marks, as draw_trace.so numbers them.
+    counting env GPU_VIEW_TRIPS="$run/case$k/trips.txt" GPU_VIEW_TRIPS_FROM="$from" \
+      GPU_VIEW_TRIPS_FRAME_MARK="vrkhost: frame " LD_PRELOAD="$trips_lib" \
       "$vrkhost" render "$plugin" --frames "$frames" --size "$size" ${args[@]+"${args[@]}"} \
       --out "$run/case$k/trip-frames" --every "$frames" >/dev/null 2>"$run/case$k/trips.log" ||
       say "the trip count run failed (see $run/case$k/trips.log); static figures only"

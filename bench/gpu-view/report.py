@@ -203,13 +203,21 @@ def measured_model(trips_path):
         import measured  # noqa: E402 (written beside this file, optional)
     except ImportError:
         return None, 'no measured execution: measured.py is not there'
+    # Per program, its "program KEY name value name value ..." pairs (lists of numbers, None for
+    # "-") and the text of its other lines by their first word.
     trips = {}
     with open(trips_path) as f:
         for line in f:
-            m = re.match(r'program (\w+) groups (\d+) loops (\S*) sides (\S*)', line)
-            if m:
-                numbers = lambda text: [float(x) for x in text.split(',') if x]
-                trips[m[1]] = dict(groups=int(m[2]), loops=numbers(m[3]), sides=numbers(m[4]))
+            words = line.split()
+            if len(words) < 3:
+                continue
+            entry = trips.setdefault(words[1], {})
+            if words[0] != 'program':
+                entry[words[0]] = ' '.join(words[2:])
+                continue
+            for name, value in zip(words[2::2], words[3::2]):
+                values = [None if x == '-' else float(x) for x in value.split(',') if x]
+                entry[name] = values[0] if len(values) == 1 and name not in ('loops', 'sides') else values
     failures = []
 
     def cycles(log_path, name, width, key):
