@@ -19,7 +19,10 @@ Intel, per program and pass: SIMD widths compiled; instructions, cycles and spil
 fragment stage's width the estimate uses; draws, fragments and vertices shaded per frame; EU cycles
 per frame = cycles of the SIMD16 build (the widest width up to 16 when there is none) / that width x
 fragments + the vertex stage's cycles / its width x vertices. With --trips (the trip counts measured
-on llvmpipe) and measured.py beside this file, also the cycles and EU cycles at measured execution.
+on llvmpipe) and measured.py beside this file, also the cycles and EU cycles at measured execution:
+measured.measured_cycles(LOG, GL name, width, trips) gets the program's trip lines as a dict (the
+"program" line's fields by name, the other lines' text by their first word) and answers one
+thread's cycles at that width, or None.
 
 AMD (ACO), per program and pass: wave size; VGPRs, Max Waves (occupancy per SIMD), scratch bytes,
 code bytes, ACO's latency (cycles of one wave alone) and wave64_per_cycle (its throughput estimate
