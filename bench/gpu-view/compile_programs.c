@@ -1,11 +1,14 @@
 // Builds GL programs recorded by draw_trace.so on the GL driver this process loads (for the GPU
-// view: Mesa's Intel driver under the no-op DRM shim, whose compiler prints each fragment
-// shader's statistics on standard error, naming it after the GL program: GLSL<name>).
+// view: Mesa's Intel or AMD driver under a no-op DRM shim, whose compiler prints each shader's
+// statistics on standard error; Intel's name the GL program, GLSL<name>, AMD's name nothing).
 //   compile_programs PROGRAM_FILE...
 // One line per file on standard output:
 //   program KEY name N linked        or   program KEY name N failed FIRST LINE OF THE LOG
 //   program KEY name 0 nosource REASON
-// KEY is the file's name without its folder and extension.
+// KEY is the file's name without its folder and extension. Programs are built one at a time, each
+// to the end of its native code, and each is followed on standard error by the line
+//   compile_programs: end of program KEY
+// so that what the compiler printed between two such lines belongs to the second program.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 #include <stdio.h>
@@ -49,8 +52,9 @@ static void FirstLine(char* log) {
         }
 }
 
-// The driver may compile on a thread of its own after the link: each program is waited for, so
-// that one program's statistics are printed before the next one's and none is lost at exit.
+// The driver may compile on a thread of its own after the link (radeonsi does): each program is
+// waited for, so that one program's statistics are printed before its end line and none is lost
+// at exit.
 static void WaitForNativeCode(GLuint program) {
     const struct timespec pause = {0, 1000000};
     for (int k = 0; k < 600000; ++k) {
@@ -130,6 +134,8 @@ static void Build(const char* path) {
         WaitForNativeCode(program);
     }
     FirstLine(log);
+    fprintf(stderr, "compile_programs: end of program %s\n", key);
+    fflush(stderr);
     if (ok)
         printf("program %s name %u linked\n", key, program);
     else

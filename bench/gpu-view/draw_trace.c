@@ -9,10 +9,17 @@
 // begun is pass n. Draws outside any such query are pass -1.
 // Every draw entry point of GL 4.6 is wrapped, both where it is linked directly and where it is
 // looked up (eglGetProcAddress, glXGetProcAddress[ARB], ARB and EXT names included).
+// Frames: vrkhost render inserts the debug marker "vrkhost: the clip starts" once, after its
+// warm-up, and "vrkhost: frame N" before frame N (1 for the clip's first; draws before it are
+// frame 0). GPU_VIEW_FROM=N counts in draws.txt only the draws of frames N onwards (without it,
+// every draw after the clip's start), so that a plugin's steady frames can be told from its first.
 //
 // Written at exit into the folder GPU_VIEW_TRACE:
-//   draws.txt        "timers N" (pass timer queries seen), then one line per program and pass:
+//   draws.txt        "timers N" (pass timer queries seen), "frames FIRST LAST" (the frames counted,
+//                    when vrkhost numbered them), then one line per program and pass:
 //                    record KEY names N[,N...] pass P draws D fragments F counted yes|no vertices V
+//   frames.txt       every frame of the clip, counted or not: "frame N " and a record line as
+//                    above, per program and pass drawn in the frame
 //   programs/KEY.txt the program: "separable 0|1", then "attrib INDEX NAME", "fragdata COLOR
 //                    INDEX NAME" lines, then per shader "stage TYPE BYTES" and BYTES of source;
 //                    or "nosource REASON" when the program was not linked from sources seen here.
@@ -189,6 +196,7 @@ typedef struct {
     int nameCount;
     uint64_t draws[kMaxPasses + 1], fragments[kMaxPasses + 1];  // [0] is outside any pass
     uint64_t vertices[kMaxPasses + 1];  // 0 where the plugin's own query held the target
+    uint64_t frameDraws[kMaxPasses + 1], frameFragments[kMaxPasses + 1], frameVertices[kMaxPasses + 1];
     int uncounted;
 } Record;
 
@@ -204,6 +212,8 @@ static GLuint g_program, g_pipeline;
 static GLuint g_passQueries[kMaxPasses];
 static int g_passCount, g_pass = -1;
 static pid_t g_drawingProcess;
+static unsigned g_frame, g_firstCounted, g_lastCounted;  // frames as vrkhost numbers them
+static Text g_frameLog;  // frames.txt
 
 static Shader* ShaderAt(GLuint s) {
     if (s == 0 || s >= kMaxName) return 0;
@@ -396,17 +406,69 @@ GLAPI void APIENTRY glEndQueryIndexed(GLenum target, GLuint index) {
     if (target == GL_TIME_ELAPSED) g_pass = -1;
 }
 
-// vrkhost render marks where its clip starts, after a warm-up instance: draws before the mark
-// are not the clip's frames, and the clip's instance numbers its pass timers afresh.
+// ---------------------------------------------------------------- frames
+static void AppendRecordLine(Text* t, const Record* r, int pass, uint64_t draws, uint64_t fragments,
+                             uint64_t vertices) {
+    char names[128] = "";
+    for (int k = 0; k < r->nameCount; ++k) {
+        const size_t used = strlen(names);
+        snprintf(names + used, sizeof names - used, "%s%u", k ? "," : "", r->names[k]);
+    }
+    Appendf(t, "record %016llx names %s pass %d draws %llu fragments %llu counted %s vertices %llu\n",
+            (unsigned long long)r->key, names, pass, (unsigned long long)draws, (unsigned long long)fragments,
+            r->uncounted ? "no" : "yes", (unsigned long long)vertices);
+}
+
+// The frame's draws into frames.txt; the counters start afresh for the next frame.
+static void CloseFrame(void) {
+    for (size_t i = 0; i < g_recordCount; ++i) {
+        Record* r = &g_records[i];
+        for (int pass = -1; pass < kMaxPasses; ++pass) {
+            if (!r->frameDraws[pass + 1]) continue;
+            Appendf(&g_frameLog, "frame %u ", g_frame);
+            AppendRecordLine(&g_frameLog, r, pass, r->frameDraws[pass + 1], r->frameFragments[pass + 1],
+                             r->frameVertices[pass + 1]);
+        }
+        memset(r->frameDraws, 0, sizeof r->frameDraws);
+        memset(r->frameFragments, 0, sizeof r->frameFragments);
+        memset(r->frameVertices, 0, sizeof r->frameVertices);
+    }
+}
+
+static int Counted(unsigned frame) {
+    static int from = -1;
+    if (from < 0) {
+        const char* text = getenv("GPU_VIEW_FROM");
+        from = text ? atoi(text) : 0;
+        if (from < 0) from = 0;
+    }
+    return frame >= (unsigned)from;
+}
+
+// vrkhost render's markers (see the top). At the clip's start, draws so far were a warm-up
+// instance's, and the clip's instance numbers its pass timers afresh.
 GLAPI void APIENTRY glDebugMessageInsert(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
                                          const GLchar* buf) {
     REAL(glDebugMessageInsert)(source, type, id, severity, length, buf);
+    unsigned frame = 0;
+    if (buf && sscanf(buf, "vrkhost: frame %u", &frame) == 1) {
+        CloseFrame();
+        g_frame = frame;
+        if (Counted(frame)) {
+            if (!g_firstCounted) g_firstCounted = frame;
+            g_lastCounted = frame;
+        }
+        return;
+    }
     if (!buf || strcmp(buf, "vrkhost: the clip starts") != 0) return;
     for (size_t r = 0; r < g_recordCount; ++r) {
         memset(g_records[r].draws, 0, sizeof g_records[r].draws);
         memset(g_records[r].fragments, 0, sizeof g_records[r].fragments);
         memset(g_records[r].vertices, 0, sizeof g_records[r].vertices);
     }
+    CloseFrame();
+    g_frameLog.length = 0;
+    g_frame = g_firstCounted = g_lastCounted = 0;
     g_passCount = 0;
     g_pass = -1;
 }
@@ -515,9 +577,14 @@ static void EndDraw(int counting) {
     }
     if (!program->record) SnapshotWithoutSource(p, "linked before the trace began");
     Record* r = &g_records[program->record - 1];
-    r->draws[g_pass + 1] += 1;
-    r->fragments[g_pass + 1] += fragments;
-    r->vertices[g_pass + 1] += vertices;
+    r->frameDraws[g_pass + 1] += 1;
+    r->frameFragments[g_pass + 1] += fragments;
+    r->frameVertices[g_pass + 1] += vertices;
+    if (Counted(g_frame)) {
+        r->draws[g_pass + 1] += 1;
+        r->fragments[g_pass + 1] += fragments;
+        r->vertices[g_pass + 1] += vertices;
+    }
     r->uncounted |= !(counting & kCountFragments);
     g_drawingProcess = getpid();
 }
@@ -578,23 +645,19 @@ __attribute__((destructor)) static void WriteTrace(void) {
         return;
     }
     fprintf(draws, "timers %d\n", g_passCount);
+    if (g_firstCounted) fprintf(draws, "frames %u %u\n", g_firstCounted, g_lastCounted);
+    Text lines = {0};
     for (size_t i = 0; i < g_recordCount; ++i) {
         const Record* r = &g_records[i];
-        char names[128] = "";
-        for (int k = 0; k < r->nameCount; ++k) {
-            const size_t used = strlen(names);
-            snprintf(names + used, sizeof names - used, "%s%u", k ? "," : "", r->names[k]);
-        }
         int drawn = 0;
+        lines.length = 0;
         for (int pass = -1; pass < kMaxPasses; ++pass) {
             if (!r->draws[pass + 1]) continue;
             drawn = 1;
-            fprintf(draws, "record %016llx names %s pass %d draws %llu fragments %llu counted %s vertices %llu\n",
-                    (unsigned long long)r->key, names, pass, (unsigned long long)r->draws[pass + 1],
-                    (unsigned long long)r->fragments[pass + 1], r->uncounted ? "no" : "yes",
-                    (unsigned long long)r->vertices[pass + 1]);
+            AppendRecordLine(&lines, r, pass, r->draws[pass + 1], r->fragments[pass + 1], r->vertices[pass + 1]);
         }
-        if (!drawn) continue;  // linked but never drawn: of no cost
+        if (!drawn) continue;  // linked but never drawn in the frames counted: of no cost here
+        fputs(lines.text, draws);
         snprintf(path, sizeof path, "%s/programs/%016llx.txt", folder, (unsigned long long)r->key);
         FILE* program = fopen(path, "w");
         if (program) {
@@ -603,4 +666,14 @@ __attribute__((destructor)) static void WriteTrace(void) {
         }
     }
     fclose(draws);
+    free(lines.text);
+    CloseFrame();
+    snprintf(path, sizeof path, "%s/frames.txt", folder);
+    FILE* frames = fopen(path, "w");
+    if (!frames) {
+        fprintf(stderr, "draw_trace: cannot write %s\n", path);
+        return;
+    }
+    if (g_frameLog.length) fwrite(g_frameLog.text, 1, g_frameLog.length, frames);
+    fclose(frames);
 }

@@ -6,10 +6,17 @@
 // for each triangle drawn.
 // Draws 1-12 run inside one timer query (pass 0), 13-20 inside another (pass 1), the rest outside.
 // Entry points are looked up with eglGetProcAddress (as GLEW does), ARB names for two of them,
-// and one draw calls glDrawArrays as linked. Prints what draw_trace.so must report:
-//   expect PROGRAM PASS DRAWS FRAGMENTS COUNTED VERTICES ENTRY-POINT
+// and one draw calls glDrawArrays as linked.
+// Frames, marked as vrkhost render marks them: a draw before "the clip starts", one in frame 1,
+// and the rest in frame 2, the one the trace is to count (GPU_VIEW_FROM=2).
+// Program k's fragment stage runs a chain of k sines, so that its compiled size grows with k and
+// statistics joined to the wrong program show. Prints what draw_trace.so must report:
+//   expect PROGRAM PASS DRAWS FRAGMENTS COUNTED VERTICES RANK ENTRY-POINT
+//   uncounted PROGRAM FRAME FRAGMENTS     (in frames.txt only)
+//   absent PROGRAM                        (drawn before the clip: in neither file)
 // FRAGMENTS is -1 for the transform-feedback capture, which has no fragment stage; COUNTED is no
-// for the measuring draw, whose query the trace must leave alone.
+// for the measuring draw, whose query the trace must leave alone; RANK is k, or -1 for the
+// programs of other shapes.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 #include <stdio.h>
@@ -53,17 +60,20 @@ static void Link(GLuint p) {
 }
 
 static void FragmentSource(char* out, size_t size, int k) {
-    snprintf(out, size,
-             "#version 410 core\n"
-             "out vec4 colour;\n"
-             "void main() { colour = vec4(%d.0 / 64.0, gl_FragCoord.xy / 64.0, 1.0); }\n",
-             k);
+    int n = snprintf(out, size,
+                     "#version 410 core\n"
+                     "out vec4 colour;\n"
+                     "void main() {\n"
+                     "    float v = gl_FragCoord.x;\n");
+    for (int i = 0; i < k && n > 0 && (size_t)n < size; ++i) n += snprintf(out + n, size - n, "    v = sin(v) * 1.5;\n");
+    if (n > 0 && (size_t)n < size)
+        snprintf(out + n, size - n, "    colour = vec4(%d.0 / 64.0, gl_FragCoord.y / 64.0, v, 1.0);\n}\n", k);
 }
 
 // Program k: the shared vertex stage and a fragment stage of its own; shaders detached after the
 // link, as a program cache does.
 static GLuint MakeProgram(int k) {
-    char fragment[512];
+    char fragment[2048];
     FragmentSource(fragment, sizeof fragment, k);
     GLuint p = glCreateProgram();
     GLuint v = Compile(GL_VERTEX_SHADER, kVertex), f = Compile(GL_FRAGMENT_SHADER, fragment);
@@ -80,20 +90,25 @@ static GLuint MakeProgram(int k) {
 static int g_next = 1;
 static int g_pass = -1;
 static GLint64 g_unit;  // fragments shaded by one draw of the triangle
-static void Expect(GLuint program, GLint64 fragments, const char* entry) {
+static void Expect(GLuint program, GLint64 fragments, int rank, const char* entry) {
     const long long vertices = 3 * fragments / g_unit;
-    printf("expect %u %d 1 %lld yes %lld %s\n", program, g_pass, (long long)fragments, vertices, entry);
+    printf("expect %u %d 1 %lld yes %lld %d %s\n", program, g_pass, (long long)fragments, vertices, rank, entry);
 }
 
 // Uses the next program for one draw and says what it should shade.
 #define DRAW(ENTRY, FRAGMENTS, CALL)        \
     do {                                    \
-        GLuint p = MakeProgram(g_next++);   \
+        const int k = g_next++;             \
+        GLuint p = MakeProgram(k);          \
         glUseProgram(p);                    \
         CALL;                               \
         glUseProgram(0);                    \
-        Expect(p, FRAGMENTS, ENTRY);        \
+        Expect(p, FRAGMENTS, k, ENTRY);     \
     } while (0)
+
+static void Mark(const char* text) {
+    glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION, -1, text);
+}
 
 #define LOAD(N) __typeof__(&N) N##_ = (__typeof__(&N))eglGetProcAddress(#N)
 #define LOAD_AS(N, NAME) __typeof__(&N) N##_ = (__typeof__(&N))eglGetProcAddress(NAME)
@@ -168,6 +183,18 @@ int main(void) {
     GLuint timers[2], measure;
     glGenQueries(2, timers);
     glGenQueries(1, &measure);
+
+    // Before the clip, then its first frame: not counted.
+    GLuint early[2];
+    for (int frame = 0; frame < 2; ++frame) {
+        Mark(frame == 0 ? "vrkhost: a warm-up frame" : "vrkhost: frame 1");
+        early[frame] = MakeProgram(g_next++);
+        glUseProgram(early[frame]);
+        glDrawArrays_(GL_TRIANGLES, 0, 3);
+        glUseProgram(0);
+        if (frame == 0) Mark("vrkhost: the clip starts");
+    }
+    Mark("vrkhost: frame 2");
     {
         GLuint p = MakeProgram(0);
         glUseProgram(p);
@@ -176,7 +203,8 @@ int main(void) {
         glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS);
         glGetQueryObjecti64v(measure, GL_QUERY_RESULT, &g_unit);
         glUseProgram(0);
-        printf("expect %u -1 1 0 no 3 glDrawArrays (inside a query of its own)\n", p);
+        printf("expect %u -1 1 0 no 3 0 glDrawArrays (inside a query of its own)\n", p);
+        printf("absent %u\nuncounted %u 1 %lld\n", early[0], early[1], (long long)g_unit);
         if (g_unit < kSide * kSide) {
             fprintf(stderr, "trace_check: one draw shaded %lld fragments, fewer than the target's pixels\n",
                     (long long)g_unit);
@@ -243,7 +271,7 @@ int main(void) {
     glUseProgram(0);
     glDisable(GL_RASTERIZER_DISCARD);
     glBindTransformFeedback(GL_TRANSFORM_FEEDBACK, 0);
-    printf("expect %u -1 1 -1 yes 3 glDrawArrays (transform feedback capture)\n", capture);
+    printf("expect %u -1 1 -1 yes 3 -1 glDrawArrays (transform feedback capture)\n", capture);
     glBindVertexArray(vertexArrays[1]);
     glBindBuffer(GL_ARRAY_BUFFER, buffers[4]);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, 0);
@@ -273,13 +301,14 @@ int main(void) {
         glUseProgram(p);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glUseProgram(0);
-        Expect(p, g_unit, "glDrawArrays (linked)");
+        Expect(p, g_unit, -1, "glDrawArrays (linked)");
     }
 
     // A program pipeline of separable programs: the fragment stage's program is the one drawn.
     {
-        char fragment[512];
-        FragmentSource(fragment, sizeof fragment, g_next++);
+        char fragment[2048];
+        const int k = g_next++;
+        FragmentSource(fragment, sizeof fragment, k);
         const GLchar* vertexSource = kVertex;
         const GLchar* fragmentSource = fragment;
         GLuint v = glCreateShaderProgramv(GL_VERTEX_SHADER, 1, &vertexSource);
@@ -291,7 +320,7 @@ int main(void) {
         glBindProgramPipeline(pipeline);
         glDrawArrays_(GL_TRIANGLES, 0, 3);
         glBindProgramPipeline(0);
-        Expect(f, g_unit, "glDrawArrays (program pipeline)");
+        Expect(f, g_unit, k, "glDrawArrays (program pipeline)");
     }
 
     glFinish();

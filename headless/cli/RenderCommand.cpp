@@ -152,6 +152,14 @@ int RunRender(const CommandLine& line, std::ostream& out, std::ostream& err, Ter
     const auto start = std::chrono::steady_clock::now();
     uint32_t saved = 0, done = 0;
     for (uint32_t k = 0; k < frames; ++k) {
+        // Numbers the frames for tools that trace GL calls (1 is the clip's first); a debug
+        // marker costs nothing when no one listens and changes no pixel.
+        if (glDebugMessageInsert) {
+            char frameMark[40];
+            std::snprintf(frameMark, sizeof frameMark, "vrkhost: frame %u", k + 1);
+            glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION,
+                                 -1, frameMark);
+        }
         if (!reader) {
             if (driver.InputCount() > 0) clip.RenderFrame(k, picture.data());
         } else if (!(reader->Info().still && k > 0) && !reader->ReadFrame(picture.data())) {
