@@ -34,9 +34,10 @@
 //   range KEY a-b,...         per loop, the fewest (where above 0) and most trips of a group
 //   structure KEY ITEMS       the counted code as the compiler sees it after inlining, in order:
 //       L<i>[ ITEMS ]         loop i
-//       B<k><j>[ ITEMS | ITEMS ]  branch j, of kind k: i if, t ?:, a &&, o ||, x made by the
-//                             compiler (a return from inside a loop: the rest of the function
-//                             runs under a test; no counters, j is -)
+//       B<k><j>:<a>:<b>[ ITEMS | ITEMS ]  branch j, of kind k: i if, t ?:, a &&, o ||, x made
+//                             by the compiler (a return from inside a loop: the rest of the
+//                             function runs under a test; no counters, j is -); a and b: the
+//                             sides' sizes in tokens, each function called counted at its size
 //       D                     a discard
 //       X                     a texture fetch (texture*, texel* calls)
 //       E                     the end of main (with discards: its share is printed as "end S",
@@ -219,6 +220,7 @@ typedef struct {
     int r0, r1;     // local counters: loop body; branch then, else (-1 none)
     int callee;     // call: function-name group
     int site;       // call: index of the call site in its function
+    int span[2][2]; // branch: each side's tokens [from, to), for its size
     Ints kids[2];   // loop body in [0]; branch sides
 } Node;
 
@@ -371,6 +373,7 @@ static int NewNode(Rewrite* w, int kind) {
     memset(node, 0, sizeof *node);
     node->kind = kind;
     node->r0 = node->r1 = -1;
+    node->span[0][0] = node->span[0][1] = node->span[1][0] = node->span[1][1] = 0;
     return (int)w->nodeCount++;
 }
 
@@ -544,12 +547,16 @@ static int Binary(Rewrite* w, int k, int end, int minLevel, Ints* items, int cou
             Insert(w, w->tokens[k - 1].end, 1, I_COUNT_EXPR, otherwise, 0);
             Insert(w, w->tokens[k - 1].end, 1, I_TEXT, -1, "false))");
             w->nodes[node].kids[0] = rhs;
+            w->nodes[node].span[0][0] = op + 1;
+            w->nodes[node].span[0][1] = k;
         } else {
             Insert(w, w->tokens[op].end, 0, I_COUNT_EXPR, then, 0);
             Insert(w, w->tokens[op].end, 0, I_TEXT, -1, "true) : ");
             Insert(w, w->tokens[op].end, 0, I_COUNT_EXPR, otherwise, 0);
             Insert(w, w->tokens[k - 1].end, 1, I_TEXT, -1, "))");
             w->nodes[node].kids[1] = rhs;
+            w->nodes[node].span[1][0] = op + 1;
+            w->nodes[node].span[1][1] = k;
         }
         --w->depth;
         Push(items, node);
@@ -586,6 +593,10 @@ static int Conditional(Rewrite* w, int k, int end, Ints* items, int count) {
     if (after < 0) return -1;
     w->nodes[node].kids[0] = then;
     w->nodes[node].kids[1] = otherwise;
+    w->nodes[node].span[0][0] = k + 1;
+    w->nodes[node].span[0][1] = colon;
+    w->nodes[node].span[1][0] = colon + 1;
+    w->nodes[node].span[1][1] = after;
     if (count) {
         CountOperand(w, k + 1, colon, w->nodes[node].r0);
         CountOperand(w, colon + 1, after, w->nodes[node].r1);
@@ -675,9 +686,14 @@ static int Statement(Rewrite* w, int k, int end, Ints* items) {
         Ints then = {0}, otherwise = {0};
         int at = CountedStatement(w, close + 1, end, &then, w->nodes[node].r0);
         if (at < 0) return -1;
+        w->nodes[node].span[0][0] = close + 1;
+        w->nodes[node].span[0][1] = at;
         if (at < end && Is(w, at, "else")) {
-            at = CountedStatement(w, at + 1, end, &otherwise, w->nodes[node].r1);
+            const int from = at + 1;
+            at = CountedStatement(w, from, end, &otherwise, w->nodes[node].r1);
             if (at < 0) return -1;
+            w->nodes[node].span[1][0] = from;
+            w->nodes[node].span[1][1] = at;
         } else {
             Insert(w, w->tokens[at - 1].end, 1, I_ELSE, w->nodes[node].r1, 0);
         }
@@ -754,11 +770,14 @@ static int Statement(Rewrite* w, int k, int end, Ints* items) {
     return semi + 1;
 }
 
-// ---------------------------------------------------------------- returns as the compiler lowers them
+// ---------------------------------------------------------------- jumps as the compiler lowers them
+// A return, or a continue in a loop's body, ends the list it is in; after an if one of whose
+// sides always ends so, the rest of the list runs on the other side (Mesa moves it there). A
+// break does not move code: it becomes a conditional break.
 static int AlwaysReturns(Rewrite* w, const Ints* list) {
     if (!list->count) return 0;
     const Node* last = &w->nodes[list->at[list->count - 1]];
-    if (last->kind == N_RETURN) return 1;
+    if (last->kind == N_RETURN || last->kind == N_CONTINUE) return 1;
     return last->kind == N_BRANCH && last->sub == 'i' && AlwaysReturns(w, &last->kids[0]) &&
            AlwaysReturns(w, &last->kids[1]);
 }
@@ -787,7 +806,7 @@ static void LowerReturns(Rewrite* w, Ints* list) {
     for (int m = 0; m < list->count; ++m) {
         const int node = list->at[m];
         const int kind = w->nodes[node].kind;
-        if (kind == N_RETURN) {
+        if (kind == N_RETURN || kind == N_CONTINUE) {
             list->count = m + 1;  // what follows never runs
             return;
         }
@@ -1056,6 +1075,33 @@ typedef struct {
 static void WriteItems(Expansion* x, int c, int base, int siteBase, const Ints* items, Text* t,
                        const Numbering* numbers, char* expanding);
 
+// Sizes, in tokens, with every function called counted at its own size: a branch's sides tell
+// the join which branches a compiler keeps (it turns the small ones into selects).
+static int SpanSize(Rewrite* w, int from, int to, char* visiting);
+static int GroupSize(Rewrite* w, int group, char* visiting) {
+    if (visiting[group]) return 0;
+    visiting[group] = 1;
+    int size = 0;
+    for (int i = 0; i < w->functionCount; ++i) {
+        const Function* f = &w->functions[i];
+        if (f->group != group) continue;
+        const int open = w->tokens[f->nameToken + 1].match + 1;
+        const int s = SpanSize(w, open, w->tokens[open].match, visiting);
+        if (s > size) size = s;
+    }
+    visiting[group] = 0;
+    return size;
+}
+static int SpanSize(Rewrite* w, int from, int to, char* visiting) {
+    int size = to - from;
+    for (int k = from; k + 1 < to; ++k) {
+        if (!IsIdent(w, k) || !Is(w, k + 1, "(")) continue;
+        const int g = GroupOf(w, k);
+        if (g >= 0) size += GroupSize(w, g, visiting);
+    }
+    return size;
+}
+
 // Every function of the group but those being expanded (an overload calling another one of
 // its name: which one is found after the link, by what is live).
 static void WriteCopyStructure(Expansion* x, int c, Text* t, const Numbering* numbers, char* expanding) {
@@ -1089,8 +1135,12 @@ static void WriteItems(Expansion* x, int c, int base, int siteBase, const Ints* 
             Append(t, "] ", 2);
             break;
         case N_BRANCH:
-            if (node->r0 >= 0) Appendf(t, "B%c%d[ ", node->sub, numbers->loopNumber[base + node->r0] / 2);
-            else Appendf(t, "B%c-[ ", node->sub);
+            if (node->r0 >= 0) Appendf(t, "B%c%d", node->sub, numbers->loopNumber[base + node->r0] / 2);
+            else Appendf(t, "B%c-", node->sub);
+            char* visiting = calloc((size_t)w->groupCount + 1, 1);
+            Appendf(t, ":%d:%d[ ", SpanSize(w, node->span[0][0], node->span[0][1], visiting),
+                    SpanSize(w, node->span[1][0], node->span[1][1], visiting));
+            free(visiting);
             WriteItems(x, c, base, siteBase, &node->kids[0], t, numbers, expanding);
             Append(t, "| ", 2);
             WriteItems(x, c, base, siteBase, &node->kids[1], t, numbers, expanding);
@@ -1433,7 +1483,7 @@ static void PruneItem(const Record* r, const char** s, Text* out) {
             const int k = LoopCounter(r, atoi(at + 1));
             live = k >= 0 && r->live[k];
         } else if (at[2] == '-') {
-            live = -1;  // judged by what it holds
+            live = 1;  // made by the compiler: there whatever it holds
         } else {
             const int branch = atoi(at + 2);
             const int a = SideCounter(r, 2 * branch), b = SideCounter(r, 2 * branch + 1);
@@ -1450,7 +1500,6 @@ static void PruneItem(const Record* r, const char** s, Text* out) {
         }
         if (*p == ']') ++p;
         *s = p;
-        if (live == -1) live = inner.length || other.length;
         if (live) {
             Append(out, at, (size_t)(open - at));
             Append(out, "[ ", 2);
