@@ -38,9 +38,10 @@ API for report.py:
         trips: read_trips(...)[key], or None; measured is None when it cannot be worked out.
 Command line:
     measured.py --trips FILE --map MAP --log LOG [--trace DIR --frames N] [--passes NAME,...]
-    measured.py --run RUN_DIR [--gpu tgl] [--frames N]      (RUN_DIR/case*/trips.txt, draws.txt)
-prints per program the static and measured cycles of its SIMD16 build, the counted loops, and with
-the trace (draws.txt of draw_trace.so) the EU cycles per frame at both."""
+    measured.py --run RUN_DIR [--gpu tgl]          (RUN_DIR/case*/trips.txt, RUN_DIR/intel-GPU.*)
+prints per program the static and measured cycles of its SIMD16 build and its counted loops, and
+per pass and frame the EU cycles at both: cycles / 16 x fragments (the view's estimate) plus the
+vertex stage's, fragments as drawn on the counted frames (or from the trace over N frames)."""
 import argparse
 import functools
 import math
@@ -85,14 +86,20 @@ def read_assembly(log_path):
 
 
 class Block:
+    """A block: its printed cycles; instructions before and after the first HALT (the model
+    weighs those after it half until the HALT's target); sampler messages."""
     def __init__(self, num, cycles):
-        self.num, self.cycles, self.sends, self.halted, self.halts = num, cycles, 0, False, False
+        self.num, self.cycles, self.sends = num, cycles, 0
+        self.whole = self.half = 0  # instructions at the full weight and at half of it
 
 
 class Construct:
-    """A loop (kids[0] its body) or a branch (kids[0] then, kids[1] else) of the assembly."""
+    """A loop (kids[0] its body) or a branch (kids[0] then, kids[1] else) of the assembly. An
+    exit is a branch without else whose side breaks out of the loop: the loop's own test, run
+    once each time the loop ends."""
     def __init__(self, kind):
         self.kind, self.kids = kind, [[]] if kind == 'loop' else [[], []]
+        self.exit = False
 
     def sends(self, side=None):
         lists = self.kids if side is None else [self.kids[side]]
@@ -112,6 +119,7 @@ def assembly_tree(lines):
     stack = [root]
     frames = []  # the open constructs, parallel to stack[1:]
     pending, block, halted, previous_send = None, None, False, False
+    breaks, elses = set(), set()
     for raw in lines:
         line = raw.strip()
         m = START.match(raw)
@@ -136,12 +144,17 @@ def assembly_tree(lines):
         flow = FLOW.match(line)
         op = flow[1] if flow else None
         if op == 'endif':
+            node = frames.pop()
             stack.pop()
-            frames.pop()
+            node.exit = id(node) in breaks and id(node) not in elses and not node.kids[1]
         if pending is not None:
             block, pending = pending, None
-            block.halted = halted
             stack[-1].append(block)
+        if block is not None and 'MsgDesc' not in line:
+            if halted:
+                block.half += 1
+            else:
+                block.whole += 1
         if op == 'if':
             node = Construct('if')
             stack[-1].append(node)
@@ -150,13 +163,14 @@ def assembly_tree(lines):
         elif op == 'else':
             stack.pop()
             stack.append(frames[-1].kids[1])
+            elses.add(id(frames[-1]))
         elif op == 'while':
             stack.pop()
             frames.pop()
+        elif op == 'break' and frames and frames[-1].kind == 'if' and stack[-1] is frames[-1].kids[0]:
+            breaks.add(id(frames[-1]))
         elif op == 'halt' and not halted and halt_target:
             halted = True
-            if block is not None:
-                block.halts = True  # its instructions after the HALT weigh half in the model
     if len(stack) != 1:
         raise ValueError('unbalanced control flow in the assembly')
     return root
@@ -183,7 +197,7 @@ def constructs_of(items):
 class Trips:
     def __init__(self):
         self.groups = 0
-        self.loops, self.sides, self.entries, self.range = [], [], [], []
+        self.loops, self.sides, self.entries, self.range, self.reached = [], [], [], [], []
         self.end = None
         self.structure = None
         self.uncounted = None
@@ -216,9 +230,26 @@ def read_trips(path):
             elif words[0] == 'range':
                 out.setdefault(words[1], Trips()).range = [tuple(int(x) for x in r.split('-'))
                                                            for r in words[2].split(',')] if words[2] != 'none' else []
+            elif words[0] == 'reached':
+                out.setdefault(words[1], Trips()).reached = _numbers(words[2])
             elif words[0] == 'structure':
                 out.setdefault(words[1], Trips()).structure = parse_structure(words[2:])
     return out
+
+
+def read_drawn(path):
+    """(frames counted, pass timers, [(key, pass, draws, fragments, vertices)]) from a file
+    written by trip_counts.so: what was drawn on the counted frames."""
+    frames, timers, rows = 0, 0, []
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if words and words[0] == 'frames' and words[1].isdigit():
+                frames = int(words[1])
+                timers = int(words[words.index('timers') + 1]) if 'timers' in words else 0
+            elif words and words[0] == 'drawn':
+                rows.append((words[1], int(words[3]), int(words[5]), int(words[7]), int(words[9])))
+    return frames, timers, rows
 
 
 class Source:
@@ -284,7 +315,15 @@ IMPOSSIBLE = -10 ** 9
 
 
 def _inner(kid):
-    return tuple(id(c) for c in kid if isinstance(c, Construct))
+    """The constructs of a list that the join matches: all but the loops' exits (flattened)."""
+    out = []
+    for c in kid:
+        if isinstance(c, Construct):
+            if c.exit:
+                out.extend(_inner(c.kids[0]))
+            else:
+                out.append(id(c))
+    return tuple(out)
 
 
 class Join:
@@ -374,7 +413,7 @@ class Join:
                     options.append((sc + sc2 - self.skip_cost(s), t or t2, ('unroll', j, chunks)))
         if a.kind == 'if':
             # A branch the compiler made: its sides' constructs join the sequence.
-            spliced = tuple(c for side in a.kids for c in _inner(side)) + rest
+            spliced = _inner(a.kids[0]) + _inner(a.kids[1]) + rest
             score, tie, _ = self.best(spliced, p, lim)
             options.append((score - UNMATCHED_BRANCH, tie, ('own',)))
         result = self.choose(options)
@@ -436,7 +475,7 @@ class Join:
                     items, p = items[j:], s.end
                 elif decision[0] == 'own':
                     out[items[0]] = None
-                    items = tuple(c for side in a.kids for c in _inner(side)) + items[1:]
+                    items = _inner(a.kids[0]) + _inner(a.kids[1]) + items[1:]
                 else:
                     break
         return out, score, tie
@@ -448,6 +487,7 @@ class Result:
         self.static = self.static_from_blocks = self.measured = None
         self.notes = []
         self.loops = []  # (source loop number, mean trips, range, own cycles per trip)
+        self.join = []   # per construct of the assembly, in order: 'L<i>', 'B<j>' or None (exits left out)
 
     def note(self):
         return '; '.join(self.notes) if self.notes else 'joined'
@@ -502,13 +542,13 @@ def evaluate(assembly_lines, static, trips):
             return r
         figures.append((figure, mapping, tie))
     (measured, rebuilt, bad, loops), mapping, tie = figures[0]
-    own = sum(1 for c in constructs if c.kind == 'if' and mapping.get(id(c)) is None)
+    own = sum(1 for c in constructs if c.kind == 'if' and not c.exit and mapping.get(id(c)) is None)
     if own:
         r.notes.append(f'{own} branch{"es" if own > 1 else ""} made by the compiler (counted as entered)')
     other = figures[1][0][0]
     if abs(other - measured) > 0.005 * max(measured, 1):
         r.notes.append(f'the join has an equally good alternative giving {other:.0f}')
-    if any(b.halted or b.halts for b in blocks) and trips.end is None:
+    if any(b.half for b in blocks) and trips.end is None:
         r.notes.append('a HALT without a counted discard (counted as not discarded)')
     if bad:
         r.notes.append(f'blocks {",".join(f"B{n}" for n in bad[:5])} are not multiples of their loop weight')
@@ -517,6 +557,8 @@ def evaluate(assembly_lines, static, trips):
                        f'not {r.static_from_blocks}')
         return r
     r.loops = loops
+    r.join = [None if mapping.get(id(c)) is None else f'{mapping[id(c)][0].kind}{mapping[id(c)][0].index}'
+              for c in constructs if not c.exit]
     r.measured = measured
     return r
 
@@ -526,23 +568,26 @@ def weigh(tree, blocks, mapping, trips):
     measured, rebuilt, bad, loops = 0.0, 0.0, [], []
     halt_share = trips.end if trips.end is not None else 1.0
 
-    def walk(items, depth, count, model):
+    def walk(items, depth, count, model, entry):
+        """entry: the count outside the innermost loop (how often it ends)."""
         nonlocal measured, rebuilt
         for item in items:
             if isinstance(item, Block):
                 weight = LOOP_WEIGHT ** depth
-                own_cycles = item.cycles / weight
                 if item.cycles % weight:
                     bad.append(item.num)
-                if item.halted:
-                    own_cycles *= 2  # the model halved it
-                    measured += own_cycles * count * halt_share
-                    rebuilt += own_cycles * model * 0.5
-                else:
-                    measured += own_cycles * count
-                    rebuilt += own_cycles * model
+                # Printed: whole + half / 2, split by instructions where a block holds both.
+                n = item.whole + 0.5 * item.half
+                whole = item.cycles * item.whole / n if n else item.cycles
+                half = (item.cycles - whole) * 2
+                measured += (whole + half * halt_share) * count / weight
+                rebuilt += (whole + half * 0.5) * model / weight
                 continue
             m = mapping.get(id(item))
+            if item.kind == 'if' and item.exit and m is None:
+                for kid in item.kids:
+                    walk(kid, depth, min(count, entry), model, entry)
+                continue
             if item.kind == 'loop':
                 s, _, divisor = m
                 mean = _count(trips.loops, s.index)
@@ -552,19 +597,19 @@ def weigh(tree, blocks, mapping, trips):
                 body_cycles = sum(b.cycles / LOOP_WEIGHT ** (depth + 1) for b in blocks_of(item.kids[0]))
                 lo_hi = trips.range[s.index] if s.index < len(trips.range) else None
                 loops.append((s.index, mean, lo_hi, body_cycles))
-                walk(item.kids[0], depth + 1, mean, model * LOOP_WEIGHT)
+                walk(item.kids[0], depth + 1, mean, model * LOOP_WEIGHT, count)
             elif m is None:
                 for kid in item.kids:
-                    walk(kid, depth, count, model)
+                    walk(kid, depth, count, model, entry)
             else:
                 s, swapped, divisor = m
                 for side in (0, 1):
                     index = None if s.index is None else 2 * s.index + (side ^ swapped)
                     entries = _count(trips.entries, index) if index is not None else None
-                    walk(item.kids[side], depth, count if entries is None else entries / divisor, model)
+                    walk(item.kids[side], depth, count if entries is None else entries / divisor, model, entry)
 
     try:
-        walk(tree, 0, 1.0, 1)
+        walk(tree, 0, 1.0, 1, 1.0)
     except KeyError as e:
         return f'no join: {e.args[0]}'
     return measured, rebuilt, bad, loops
@@ -622,76 +667,104 @@ def vertex_cycles(log_path, gl_name):
     return built[width][0] / width
 
 
-def table(title, trips_path, map_path, log_path, trace=None, frames=1, passes=()):
+def table(title, trips_path, map_path, log_path, trace=None, frames=None, passes=()):
+    """Per program the static and measured cycles; per pass and frame the EU cycles at both,
+    from what was drawn on the counted frames (or, with `trace`, from the view's trace over
+    `frames` frames)."""
     trips = read_trips(trips_path)
     built = read_map(map_path)
+    counted_frames, _, drawn = read_drawn(trips_path)
+    if trace:
+        drawn = read_draws(trace)
+    else:
+        frames = counted_frames
+    frames = frames or 1
     print(title)
-    draws = read_draws(trace) if trace else None
-    keys = sorted(trips) if draws is None else sorted({row[0] for row in draws if row[2]})
-    head = f"{'program':<18}{'static':>9}{'measured':>10}{'ratio':>7}{'groups':>9}  loops (mean trips of a group, range; own cycles a trip)"
+    keys = sorted({row[0] for row in drawn if row[2]})
+    head = (f"{'program':<18}{'pass':<8}{'static':>8}{'measured':>10}{'ratio':>7}{'fragments':>11}  "
+            f"loops: mean trips of a group where run (range; share of groups running it)")
     print(head)
     print('-' * len(head))
     results = {}
-    for key in keys:
+    pass_of = {}
+    fragments_of = {}
+    for key, index, count, fragments, _ in drawn:
+        pass_of.setdefault(key, index)
+        fragments_of[key] = fragments_of.get(key, 0) + fragments
+    for key in sorted(keys, key=lambda k: (pass_of[k] if pass_of[k] >= 0 else 1 << 20, k)):
         name, outcome = built.get(key, (0, 'not compiled'))
         t = trips.get(key)
+        pname = _pass_name(pass_of[key], passes)
         if outcome != 'linked':
-            print(f'{key[:16]:<18} {outcome}')
+            print(f'{key[:16]:<18}{pname:<8} {outcome}')
             continue
         r = evaluate_program(log_path, name, 16, t)
         results[key] = r
         ratio = f'{r.measured / r.static:.2f}' if r.measured is not None and r.static else '-'
         measured = f'{r.measured:.0f}' if r.measured is not None else '-'
-        loops = ', '.join(f'L{i} {mean:.2f} ({lo_hi[0]}-{lo_hi[1]}; {cycles:.0f})' if lo_hi else f'L{i} {mean:.2f}'
-                          for i, mean, lo_hi, cycles in r.loops)
-        groups = t.groups if t and not t.uncounted else 0
-        print(f'{key[:16]:<18}{r.static if r.static is not None else "-":>9}{measured:>10}{ratio:>7}{groups:>9}  {loops}')
+        loops = []
+        for i, mean, lo_hi, _ in r.loops:
+            reached = t.reached[i] if t and i < len(t.reached) and t.reached[i] else None
+            where = mean / reached if reached else mean
+            loops.append(f'L{i} {where:.2f} ({lo_hi[0]}-{lo_hi[1]}; {reached if reached is not None else 0:.2f})'
+                         if lo_hi else f'L{i} {mean:.2f}')
+        print(f'{key[:16]:<18}{pname:<8}{r.static if r.static is not None else "-":>8}{measured:>10}{ratio:>7}'
+              f'{fragments_of[key] / frames:>11,.0f}  {", ".join(loops)}')
         if r.notes:
-            print(f'{"":<18}{r.note()}')
-    if draws is not None:
-        print()
-        per_pass = {}
-        total_static = total_measured = 0.0
-        for key, index, count, fragments, vertices in draws:
-            if not count or key not in results:
-                continue
-            r = results[key]
-            name = built[key][0]
-            v = vertex_cycles(log_path, name) or 0.0
-            vertex = v * vertices / frames
-            static = (r.static or 0) / 16 * fragments / frames + vertex
-            measured = (r.measured if r.measured is not None else (r.static or 0)) / 16 * fragments / frames + vertex
-            s, m = per_pass.get(index, (0.0, 0.0))
-            per_pass[index] = (s + static, m + measured)
-            total_static += static
-            total_measured += measured
-        for index in sorted(per_pass, key=lambda i: i if i >= 0 else 1 << 20):
-            name = passes[index] if 0 <= index < len(passes) else ('-' if index < 0 else f'timer {index}')
-            s, m = per_pass[index]
-            print(f'pass {name:<10}{s / 1e6:>12,.1f} M static{m / 1e6:>12,.1f} M measured')
-        print(f'frame total    {total_static / 1e9:>9.3f} G static{total_measured / 1e9:>10.3f} G measured '
-              f'(EU cycles per frame; a program without a join counts at its static figure)')
+            print(f'{"":<26}{r.note()}')
     print()
+    per_pass = {}
+    total_static = total_measured = 0.0
+    for key, index, count, fragments, vertices in drawn:
+        if not count or key not in results:
+            continue
+        r = results[key]
+        v = vertex_cycles(log_path, built[key][0]) or 0.0
+        vertex = v * vertices / frames
+        static = (r.static or 0) / 16 * fragments / frames + vertex
+        measured = (r.measured if r.measured is not None else (r.static or 0)) / 16 * fragments / frames + vertex
+        s, m = per_pass.get(index, (0.0, 0.0))
+        per_pass[index] = (s + static, m + measured)
+        total_static += static
+        total_measured += measured
+    for index in sorted(per_pass, key=lambda i: i if i >= 0 else 1 << 20):
+        s, m = per_pass[index]
+        print(f'pass {_pass_name(index, passes):<10}{s / 1e6:>12,.1f} M static{m / 1e6:>12,.1f} M measured')
+    print(f'frame total    {total_static / 1e9:>9.3f} G static{total_measured / 1e9:>10.3f} G measured '
+          f'(EU cycles per frame over {frames} frames, vertex stages at their static figure; a program '
+          f'without a join at its static figure)')
+    print()
+    return total_static, total_measured
+
+
+def _pass_name(index, passes):
+    if index < 0:
+        return '-'
+    return passes[index] if index < len(passes) else f'timer {index}'
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    p.add_argument('--trips')
-    p.add_argument('--map')
-    p.add_argument('--log')
-    p.add_argument('--trace')
-    p.add_argument('--run')
+    p.add_argument('--trips', help='a file written by trip_counts.so')
+    p.add_argument('--map', help='compile_programs output (program KEY -> GL name)')
+    p.add_argument('--log', help="its standard error under INTEL_DEBUG=fs")
+    p.add_argument('--trace', help="a folder of the view's trace (draws.txt) for the fragments, instead of the counts' own")
+    p.add_argument('--frames', type=int, help='frames in the trace')
+    p.add_argument('--run', help='a folder holding case*/trips.txt and intel-GPU.map, .log')
     p.add_argument('--gpu', default='tgl')
-    p.add_argument('--frames', type=int, default=1)
-    p.add_argument('--passes', default='')
+    p.add_argument('--passes', default='stab,fields,hist,pre,state,main,blit,debris',
+                   help="names of the pass timers, in order (Vrk Lightning's by default)")
     a = p.parse_args()
     passes = [n for n in a.passes.split(',') if n]
     if a.run:
         map_path, log_path = f'{a.run}/intel-{a.gpu}.map', f'{a.run}/intel-{a.gpu}.log'
         for case in sorted(glob.glob(f'{a.run}/case*')):
             if os.path.exists(f'{case}/trips.txt'):
-                table(os.path.basename(case), f'{case}/trips.txt', map_path, log_path,
-                      case if os.path.exists(f'{case}/draws.txt') else None, a.frames, passes)
+                title = os.path.basename(case)
+                if os.path.exists(f'{case}/title.txt'):
+                    with open(f'{case}/title.txt') as f:
+                        title = f.read().strip()
+                table(title, f'{case}/trips.txt', map_path, log_path, None, None, passes)
         return 0
     if not (a.trips and a.map and a.log):
         p.error('--trips, --map and --log, or --run')

@@ -23,15 +23,24 @@
 // message starting with TEXT. GPU_VIEW_TRIPS_FROM=N (1) and GPU_VIEW_TRIPS_TO=M (none) bound the
 // counted frames.
 //
-// Written at exit to the file GPU_VIEW_TRIPS, per program drawn on a counted frame (KEY as the
-// view's trace library computes it, from the sources as the application gave them):
-//   program KEY groups G draws D lost N loops T0,T1,... sides S0,S1,...
-//       T: mean over groups of the group's largest trip count of loop i; S: share of groups
-//       entering side j (branch k has sides 2k, then, and 2k + 1, else); "-" for a loop or
-//       side that is not in the linked program. lost: groups the table had no room for.
+// Written at exit to the file GPU_VIEW_TRIPS (and, with GPU_VIEW_TRIPS_PROGRAMS=DIR, each program
+// drawn on the counted frames as DIR/KEY.txt, the text the view's trace library writes):
+//   frames N from A to B rule finish|mark timers P    N frames counted; P pass timers seen
+//   drawn KEY pass P draws D fragments F vertices V  per program and pass (the n-th GL_TIME_ELAPSED
+//       query name begun since the clip started is pass n; -1 outside any), on the counted frames,
+//       counted as the view's trace counts them (pipeline statistics queries)
+// and per program that counts (KEY as the view's trace library computes it, from the sources as
+// the application gave them):
+//   program KEY groups G draws D lost N loops T0,T1,... sides S0,S1,... [end S]
+//       T: mean over groups of the group's largest trip count of loop i, all its runs in the
+//       pixel (for a loop in a loop: every trip of the inner one), 0 where no pixel ran it;
+//       S: share of groups entering side j (branch k has sides 2k, then, and 2k + 1, else);
+//       "-" for a loop or side not in the linked program; lost: groups the table had no room
+//       for; end: with a discard, the share of groups in which some pixel was not discarded.
 //   entries KEY E0,E1,...     per side, the mean over groups of the group's largest number of
 //                             entries (above S only for sides inside loops)
 //   range KEY a-b,...         per loop, the fewest (where above 0) and most trips of a group
+//   reached KEY R0,R1,...     per loop, the share of groups that ran it at least once
 //   structure KEY ITEMS       the counted code as the compiler sees it after inlining, in order:
 //       L<i>[ ITEMS ]         loop i
 //       B<k><j>:<a>:<b>[ ITEMS | ITEMS ]  branch j, of kind k: i if, t ?:, a &&, o ||, x made
@@ -40,11 +49,13 @@
 //                             sides' sizes in tokens, each function called counted at its size
 //       D                     a discard
 //       X                     a texture fetch (texture*, texel* calls)
-//       E                     the end of main (with discards: its share is printed as "end S",
-//                             the groups in which some pixel was not discarded)
-//   Returns are shown as the compiler lowers them: after an if whose side always returns, the
-//   rest of the block belongs to the other side.
+//       E                     the end of main
+//   Returns, and continues in loops, are shown as the compiler lowers them: after an if whose
+//   side always leaves, the rest of the block belongs to the other side.
 //   uncounted KEY REASON      a program drawn on the counted frames that runs without counters
+// Overloads of a function that call one another share their counters within a copy. The table
+// keys a group by primitive (11 bits) and cell (10 bits each way): beyond 2048 primitives in a
+// draw, or 4096 pixels across, groups that share a key are counted as one.
 #define _GNU_SOURCE
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
@@ -74,13 +85,14 @@ typedef void (*GLproc)(void);
     X(glCreateShader) X(glShaderSource) X(glCompileShader) X(glCreateProgram) X(glAttachShader)           \
     X(glDetachShader) X(glBindAttribLocation) X(glBindFragDataLocation) X(glBindFragDataLocationIndexed)  \
     X(glProgramParameteri) X(glLinkProgram) X(glProgramBinary) X(glCreateShaderProgramv) X(glUseProgram)  \
-    X(glBindProgramPipeline) X(glUseProgramStages) X(glDebugMessageInsert) X(glFinish)
+    X(glBindProgramPipeline) X(glUseProgramStages) X(glDebugMessageInsert) X(glFinish) X(glBeginQuery)    \
+    X(glBeginQueryIndexed) X(glEndQuery) X(glEndQueryIndexed)
 #define HELPER_ENTRIES(X)                                                                                 \
     X(glGetProgramiv) X(glGetShaderiv) X(glGetShaderInfoLog) X(glGetProgramInfoLog) X(glGetIntegerv)      \
     X(glGetIntegeri_v) X(glGetInteger64i_v) X(glGetUniformLocation) X(glGetProgramResourceIndex)          \
     X(glShaderStorageBlockBinding) X(glCreateBuffers) X(glNamedBufferData) X(glNamedBufferSubData)        \
     X(glGetNamedBufferSubData) X(glClearNamedBufferSubData) X(glBindBuffer) X(glBindBufferBase)           \
-    X(glBindBufferRange) X(glMemoryBarrier)
+    X(glBindBufferRange) X(glMemoryBarrier) X(glGenQueries) X(glGetQueryiv) X(glGetQueryObjectui64v)
 
 enum {
 #define AS_ENUM(N) E_##N,
@@ -1384,6 +1396,9 @@ typedef struct {
     uint32_t* most;
     uint64_t groups, draws, lost;
     int drawnOnCountedFrames;
+    // Per pass (index 0: outside any), on the counted frames: draws, fragments and vertices shaded.
+    uint64_t passDraws[65], passFragments[65], passVertices[65];
+    Text text;  // the program as the view's trace writes it
 } Record;
 
 static Shader* g_shaders;
@@ -1531,13 +1546,15 @@ static void PruneItems(const Record* r, const char** s, Text* out) {
 // ---------------------------------------------------------------- records
 static int RecordFor(Text* text) {
     const uint64_t key = Fnv(text->text, text->length);
-    free(text->text);
     size_t i = 0;
     while (i < g_recordCount && g_records[i].key != key) ++i;
     if (i == g_recordCount) {
         g_records = Grow(g_records, &g_recordCapacity, g_recordCount + 1, sizeof *g_records);
         g_records[i].key = key;
+        g_records[i].text = *text;
         ++g_recordCount;
+    } else {
+        free(text->text);
     }
     return (int)i + 1;
 }
@@ -1813,10 +1830,42 @@ GLAPI void APIENTRY glUseProgramStages(GLuint pipeline, GLbitfield stages, GLuin
     if (fragment && (stages & GL_FRAGMENT_SHADER_BIT)) *fragment = p;
 }
 
+// ---------------------------------------------------------------- passes
+// As the view's trace numbers them: a draw belongs to the GL_TIME_ELAPSED query open around it,
+// the n-th query name first begun is pass n, afresh from the clip's start.
+enum { kMaxPasses = 64 };
+static GLuint g_passQueries[kMaxPasses];
+static int g_passCount, g_pass = -1;
+
+static void PassBegins(GLenum target, GLuint id) {
+    if (target != GL_TIME_ELAPSED) return;
+    int k = 0;
+    while (k < g_passCount && g_passQueries[k] != id) ++k;
+    if (k == g_passCount && g_passCount < kMaxPasses) g_passQueries[g_passCount++] = id;
+    g_pass = k < kMaxPasses ? k : -1;
+}
+GLAPI void APIENTRY glBeginQuery(GLenum target, GLuint id) {
+    REAL(glBeginQuery)(target, id);
+    PassBegins(target, id);
+}
+GLAPI void APIENTRY glBeginQueryIndexed(GLenum target, GLuint index, GLuint id) {
+    REAL(glBeginQueryIndexed)(target, index, id);
+    PassBegins(target, id);
+}
+GLAPI void APIENTRY glEndQuery(GLenum target) {
+    REAL(glEndQuery)(target);
+    if (target == GL_TIME_ELAPSED) g_pass = -1;
+}
+GLAPI void APIENTRY glEndQueryIndexed(GLenum target, GLuint index) {
+    REAL(glEndQueryIndexed)(target, index);
+    if (target == GL_TIME_ELAPSED) g_pass = -1;
+}
+
 // ---------------------------------------------------------------- frames
 // 0 before the clip starts; then the frame number, 1 first.
 static int g_clipStarted, g_frame;
 static int g_from = -1, g_to;
+static int g_countedFrames, g_lastCounted = -1;  // frames with a draw counted
 
 static int Counting(void) {
     if (g_from < 0) {
@@ -1824,7 +1873,7 @@ static int Counting(void) {
         g_to = getenv("GPU_VIEW_TRIPS_TO") ? atoi(getenv("GPU_VIEW_TRIPS_TO")) : 0;
     }
     const int frame = g_clipStarted ? g_frame : 1 + g_frame;  // no mark seen: from the first draw
-    return frame >= g_from && (g_to <= 0 || frame <= g_to);
+    return frame >= g_from && (g_to <= 0 || frame <= g_to) ? frame : 0;
 }
 
 GLAPI void APIENTRY glDebugMessageInsert(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
@@ -1847,6 +1896,17 @@ GLAPI void APIENTRY glDebugMessageInsert(GLenum source, GLenum type, GLuint id, 
             rec->groups = rec->draws = rec->lost = 0;
             rec->drawnOnCountedFrames = 0;
         }
+        for (size_t r = 0; r < g_recordCount; ++r) {
+            Record* rec = &g_records[r];
+            memset(rec->passDraws, 0, sizeof rec->passDraws);
+            memset(rec->passFragments, 0, sizeof rec->passFragments);
+            memset(rec->passVertices, 0, sizeof rec->passVertices);
+            rec->drawnOnCountedFrames = 0;
+        }
+        g_passCount = 0;
+        g_pass = -1;
+        g_countedFrames = 0;
+        g_lastCounted = -1;
         g_frame = 0;  // the first frame mark (or the first frame's draws) makes it 1
         if (!getenv("GPU_VIEW_TRIPS_FRAME_MARK")) g_frame = 1;
         return;
@@ -1867,6 +1927,7 @@ typedef struct {
     size_t slots;        // power of two
     int stride;          // of the table in use
     int lost;            // the last draw lost groups
+    GLuint fragmentQuery, vertexQuery;
     uint32_t* host;
     size_t hostCapacity;
 } Tables;
@@ -1891,6 +1952,8 @@ static Tables* CurrentTables(void) {
     if (!t->context) {
         t->context = context;
         REAL(glCreateBuffers)(1, &t->idle);
+        REAL(glGenQueries)(1, &t->fragmentQuery);
+        REAL(glGenQueries)(1, &t->vertexQuery);
         const uint32_t idle[8] = {0};
         REAL(glNamedBufferData)(t->idle, sizeof idle, idle, GL_DYNAMIC_DRAW);
     }
@@ -1950,13 +2013,35 @@ static void Harvest(Tables* t, Record* r) {
 
 // ---------------------------------------------------------------- draws
 typedef struct {
-    Tables* tables;
+    Tables* tables;  // the context's, on a counted frame or for a counting program
+    Record* drawn;   // the program's record, on a counted frame
     Record* record;  // counting this draw: the table is read after it
+    int bound;       // the table's binding was set: restore it
+    int queries;     // bit 0 fragments, bit 1 vertices: queries begun here
     GLint previous, previousGeneric;
     GLint64 previousStart, previousSize;
 } DrawScope;
 
 static int g_drawDepth;
+
+// Begins the query of `target` unless the application's own holds it (that one keeps its place).
+static int BeginCounting(GLenum target, GLuint query) {
+    GLint open = 0;
+    REAL(glGetQueryiv)(target, GL_CURRENT_QUERY, &open);
+    if (open) return 0;
+    REAL(glBeginQuery)(target, query);
+    return 1;
+}
+static GLuint64 EndCounting(GLenum target, GLuint query) {
+    GLuint64 result = 0;
+    REAL(glEndQuery)(target);
+    GLint queryBuffer = 0;
+    REAL(glGetIntegerv)(GL_QUERY_BUFFER_BINDING, &queryBuffer);
+    if (queryBuffer) REAL(glBindBuffer)(GL_QUERY_BUFFER, 0);
+    REAL(glGetQueryObjectui64v)(query, GL_QUERY_RESULT, &result);
+    if (queryBuffer) REAL(glBindBuffer)(GL_QUERY_BUFFER, (GLuint)queryBuffer);
+    return result;
+}
 
 static void BeginDraw(DrawScope* scope) {
     memset(scope, 0, sizeof *scope);
@@ -1970,11 +2055,23 @@ static void BeginDraw(DrawScope* scope) {
     if (!program || !program->record) return;
     Record* r = &g_records[program->record - 1];
     const int counting = Counting();
-    if (counting) r->drawnOnCountedFrames = 1;
-    if (r->uncounted || r->regions <= 0) return;
+    const int counts = !r->uncounted && r->regions > 0;
+    if (!counting && !counts) return;
     Tables* t = CurrentTables();
     if (!t) return;
     scope->tables = t;
+    if (counting) {  // what the frame's draws shade, as the view's trace counts it
+        if (counting != g_lastCounted) {
+            g_lastCounted = counting;
+            ++g_countedFrames;
+        }
+        r->drawnOnCountedFrames = 1;
+        scope->drawn = r;
+        scope->queries = (BeginCounting(GL_FRAGMENT_SHADER_INVOCATIONS, t->fragmentQuery) ? 1 : 0) |
+                         (BeginCounting(GL_VERTEX_SHADER_INVOCATIONS, t->vertexQuery) ? 2 : 0);
+    }
+    if (!counts) return;
+    scope->bound = 1;
     REAL(glGetIntegeri_v)(GL_SHADER_STORAGE_BUFFER_BINDING, kBinding, &scope->previous);
     REAL(glGetInteger64i_v)(GL_SHADER_STORAGE_BUFFER_START, kBinding, &scope->previousStart);
     REAL(glGetInteger64i_v)(GL_SHADER_STORAGE_BUFFER_SIZE, kBinding, &scope->previousSize);
@@ -1990,7 +2087,15 @@ static void BeginDraw(DrawScope* scope) {
 
 static void EndDraw(DrawScope* scope) {
     if (--g_drawDepth > 0 || !scope->tables) return;
+    if (scope->drawn) {
+        const int pass = g_pass + 1;
+        Record* r = scope->drawn;
+        r->passDraws[pass] += 1;
+        if (scope->queries & 1) r->passFragments[pass] += EndCounting(GL_FRAGMENT_SHADER_INVOCATIONS, scope->tables->fragmentQuery);
+        if (scope->queries & 2) r->passVertices[pass] += EndCounting(GL_VERTEX_SHADER_INVOCATIONS, scope->tables->vertexQuery);
+    }
     if (scope->record) Harvest(scope->tables, scope->record);
+    if (!scope->bound) return;
     if (scope->previous && scope->previousSize)
         REAL(glBindBufferRange)(GL_SHADER_STORAGE_BUFFER, kBinding, (GLuint)scope->previous,
                                 (GLintptr)scope->previousStart, (GLsizeiptr)scope->previousSize);
@@ -2053,11 +2158,27 @@ __attribute__((destructor)) static void WriteCounts(void) {
         fprintf(stderr, "trip_counts: cannot write %s\n", path);
         return;
     }
-    fprintf(f, "frames from %d to %d rule %s\n", g_from, g_to, getenv("GPU_VIEW_TRIPS_FRAME_MARK") ? "mark" : "finish");
+    fprintf(f, "frames %d from %d to %d rule %s timers %d\n", g_countedFrames, g_from, g_to,
+            getenv("GPU_VIEW_TRIPS_FRAME_MARK") ? "mark" : "finish", g_passCount);
+    const char* programs = getenv("GPU_VIEW_TRIPS_PROGRAMS");
     for (size_t i = 0; i < g_recordCount; ++i) {
         const Record* r = &g_records[i];
         if (!r->drawnOnCountedFrames) continue;
         const unsigned long long key = (unsigned long long)r->key;
+        for (int pass = 0; pass <= kMaxPasses; ++pass)
+            if (r->passDraws[pass])
+                fprintf(f, "drawn %016llx pass %d draws %llu fragments %llu vertices %llu\n", key, pass - 1,
+                        (unsigned long long)r->passDraws[pass], (unsigned long long)r->passFragments[pass],
+                        (unsigned long long)r->passVertices[pass]);
+        if (programs && r->text.length) {  // the program as the view's trace writes it
+            char name[4096];
+            snprintf(name, sizeof name, "%s/%016llx.txt", programs, key);
+            FILE* out = fopen(name, "w");
+            if (out) {
+                fwrite(r->text.text, 1, r->text.length, out);
+                fclose(out);
+            }
+        }
         if (r->uncounted || r->regions <= 0) {
             fprintf(f, "uncounted %016llx %s\n", key, r->uncounted ? r->uncounted : "no counters");
             continue;
@@ -2065,7 +2186,7 @@ __attribute__((destructor)) static void WriteCounts(void) {
         const double groups = r->groups ? (double)r->groups : 1.0;
         fprintf(f, "program %016llx groups %llu draws %llu lost %llu loops", key, (unsigned long long)r->groups,
                 (unsigned long long)r->draws, (unsigned long long)r->lost);
-        Text loops = {0}, sides = {0}, entries = {0}, range = {0};
+        Text loops = {0}, sides = {0}, entries = {0}, range = {0}, reached = {0};
         double survivors = -1;
         for (int k = 0; k < r->regions; ++k) {
             const double mean = (double)r->sum[k] / groups, share = (double)r->entered[k] / groups;
@@ -2073,6 +2194,7 @@ __attribute__((destructor)) static void WriteCounts(void) {
                 if (r->live[k]) Appendf(&loops, "%s%.4f", loops.length ? "," : "", mean);
                 else Appendf(&loops, "%s-", loops.length ? "," : "");
                 Appendf(&range, "%s%u-%u", range.length ? "," : "", r->least[k], r->most[k]);
+                Appendf(&reached, "%s%.4f", reached.length ? "," : "", share);
             } else if (r->kinds[k] == 's') {
                 if (r->live[k]) Appendf(&sides, "%s%.4f", sides.length ? "," : "", share);
                 else Appendf(&sides, "%s-", sides.length ? "," : "");
@@ -2086,11 +2208,13 @@ __attribute__((destructor)) static void WriteCounts(void) {
         if (survivors >= 0) fprintf(f, " end %.4f", survivors);
         fprintf(f, "\nentries %016llx %s\n", key, entries.length ? entries.text : "none");
         fprintf(f, "range %016llx %s\n", key, range.length ? range.text : "none");
+        fprintf(f, "reached %016llx %s\n", key, reached.length ? reached.text : "none");
         fprintf(f, "structure %016llx %s\n", key, r->structure);
         free(loops.text);
         free(sides.text);
         free(entries.text);
         free(range.text);
+        free(reached.text);
     }
     fclose(f);
 }
