@@ -25,8 +25,12 @@ loop or branch in the assembly and need no count. What remains is matched to the
 (trip_counts.c prints it) by kind, nesting and order: every loop of the assembly to a counted loop,
 every branch to a counted branch (sides kept or swapped), a source loop whose trips vary from group
 to group to a loop of the assembly (it cannot have been unrolled), sides with texture fetches
-preferably to sides with sampler messages. An assembly branch with no counterpart (the compiler
-made it) takes the count around it, and the note says so. Checks: the blocks' cycles add up to the
+preferably to sides with sampler messages, larger branches rather than smaller ones (the
+compiler keeps those). A loop's own exit test (a branch without else that breaks out) runs once
+each time the loop ends. A branch inside a counted loop that the compiler unrolled may appear once
+per trip: each copy takes the branch's counts divided by the loop's trips. An assembly branch with
+no counterpart (the compiler made it) takes the count around it, and the note says so; so does a
+second, equally good join that gives another figure. Checks: the blocks' cycles add up to the
 printed figure; each block's cycles are a multiple of its loop weight; with every matched loop at
 10 trips and every side entered, the formula gives the printed figure back (exactly: the model's
 weights are whole numbers). Where the join cannot be made, the measured figure is the static one
@@ -271,7 +275,9 @@ def parse_structure(words):
         if w.endswith('['):
             kind = w[0]
             if kind == 'L':
-                node = Source('L', None, int(w[1:-1]))
+                number, _, function = w[1:-1].partition('@')
+                node = Source('L', None, int(number))
+                node.function = function
             else:
                 fields = w[2:-1].split(':')
                 sizes = tuple(int(x) for x in fields[1:3]) if len(fields) >= 3 else (0, 0)
@@ -488,6 +494,7 @@ class Result:
         self.notes = []
         self.loops = []  # (source loop number, mean trips, range, own cycles per trip)
         self.join = []   # per construct of the assembly, in order: 'L<i>', 'B<j>' or None (exits left out)
+        self.counted = []  # every counted loop: (number, function, in the assembly)
 
     def note(self):
         return '; '.join(self.notes) if self.notes else 'joined'
@@ -559,6 +566,8 @@ def evaluate(assembly_lines, static, trips):
     r.loops = loops
     r.join = [None if mapping.get(id(c)) is None else f'{mapping[id(c)][0].kind}{mapping[id(c)][0].index}'
               for c in constructs if not c.exit]
+    kept = {m[0].index for m in mapping.values() if m and m[0].kind == 'L'}
+    r.counted = [(s.index, s.function, s.index in kept) for s in preorder(trips.structure, []) if s.kind == 'L']
     r.measured = measured
     return r
 
@@ -702,14 +711,13 @@ def table(title, trips_path, map_path, log_path, trace=None, frames=None, passes
         results[key] = r
         ratio = f'{r.measured / r.static:.2f}' if r.measured is not None and r.static else '-'
         measured = f'{r.measured:.0f}' if r.measured is not None else '-'
-        loops = []
-        for i, mean, lo_hi, _ in r.loops:
-            reached = t.reached[i] if t and i < len(t.reached) and t.reached[i] else None
-            where = mean / reached if reached else mean
-            loops.append(f'L{i} {where:.2f} ({lo_hi[0]}-{lo_hi[1]}; {reached if reached is not None else 0:.2f})'
-                         if lo_hi else f'L{i} {mean:.2f}')
+        functions = {i: function for i, function, _ in r.counted}
+        loops = [f'L{i} {functions.get(i, "")} {describe_loop(t, i)}' for i, _, _, _ in r.loops]
         print(f'{key[:16]:<18}{pname:<8}{r.static if r.static is not None else "-":>8}{measured:>10}{ratio:>7}'
               f'{fragments_of[key] / frames:>11,.0f}  {", ".join(loops)}')
+        gone = [f'L{i} {function} {describe_loop(t, i)}' for i, function, kept in r.counted if not kept]
+        if gone:
+            print(f'{"":<26}unrolled: {", ".join(gone)}')
         if r.notes:
             print(f'{"":<26}{r.note()}')
     print()
@@ -735,6 +743,16 @@ def table(title, trips_path, map_path, log_path, trace=None, frames=None, passes
           f'without a join at its static figure)')
     print()
     return total_static, total_measured
+
+
+def describe_loop(trips, i):
+    """Mean trips of a group where the loop ran (fewest-most; share of groups running it)."""
+    mean = _count(trips.loops, i)
+    reached = _count(trips.reached, i)
+    lo_hi = trips.range[i] if i < len(trips.range) else (0, 0)
+    if mean is None:
+        return '-'
+    return f'{mean / reached if reached else 0:.2f} ({lo_hi[0]}-{lo_hi[1]}; {reached or 0:.2f})'
 
 
 def _pass_name(index, passes):

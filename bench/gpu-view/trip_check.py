@@ -9,7 +9,7 @@
       the draws, fragments and vertices against the view's trace of both frames (DIR); the
       join of its Intel build (MAP, LOG).
   trip_check.py cases RUN_DIR [--gpu tgl]
-      Every program drawn in RUN_DIR/case*/ (trips.txt, draws.txt, programs/) joins Intel's
+      Every program drawn in RUN_DIR/case*/ on the counted frames (trips.txt) joins Intel's
       assembly (RUN_DIR/intel-GPU.map, .log): every loop of the assembly has a counted loop, and
       at 10 trips and every side entered the join gives the printed static cycles back.
 Exit status 1 on a mismatch."""
@@ -27,8 +27,9 @@ WIDTH, HEIGHT = 64, 32
 # functions with loops, late()'s early return; the rest become selects (the continue too) and a
 # HALT. Per construct of the assembly, in order, the loops' own exit tests left out.
 JOIN = ['L0', 'L1', 'L2', 'B2', 'L4', 'L5', 'B3', 'B7', 'L6', 'L3']
-STRUCTURE = ('L0[ ] L1[ L2[ ] ] Bi0:4:17[ | Bi1:4:4[ | ] ] Bt2:35:35[ L4[ ] | L5[ ] ] '
-             'Ba3:56:0[ Bi7:3:0[ | L6[ Bi8:2:0[ | ] ] ] | ] Bi4:4:0[ | ] L3[ ] Bo5:0:7[ | ] Bi6:2:0[ D | ] E')
+STRUCTURE = ('L0@main[ ] L1@main[ L2@main[ ] ] Bi0:4:17[ | Bi1:4:4[ | ] ] Bt2:35:35[ L4@steps[ ] | L5@steps[ ] ] '
+             'Ba3:56:0[ Bi7:3:0[ | L6@late[ Bi8:2:0[ | ] ] ] | ] Bi4:4:0[ | ] L3@main[ ] Bo5:0:7[ | ] '
+             'Bi6:2:0[ D | ] E')
 
 
 def pixel_counts(x, y):
@@ -151,7 +152,8 @@ def check_cases(run, gpu):
     for case in cases:
         folder = os.path.join(run, case)
         counted = measured.read_trips(os.path.join(folder, 'trips.txt'))
-        drawn = sorted({row[0] for row in measured.read_draws(folder) if row[2]})
+        _, _, rows = measured.read_drawn(os.path.join(folder, 'trips.txt'))
+        drawn = sorted({row[0] for row in rows if row[2]})
         for key in drawn:
             if key not in built or built[key][1] != 'linked':
                 failures.append(f'{case} {key}: not built on Intel\'s driver')

@@ -42,7 +42,7 @@
 //   range KEY a-b,...         per loop, the fewest (where above 0) and most trips of a group
 //   reached KEY R0,R1,...     per loop, the share of groups that ran it at least once
 //   structure KEY ITEMS       the counted code as the compiler sees it after inlining, in order:
-//       L<i>[ ITEMS ]         loop i
+//       L<i>@<f>[ ITEMS ]     loop i, in function f
 //       B<k><j>:<a>:<b>[ ITEMS | ITEMS ]  branch j, of kind k: i if, t ?:, a &&, o ||, x made
 //                             by the compiler (a return from inside a loop: the rest of the
 //                             function runs under a test; no counters, j is -); a and b: the
@@ -1085,7 +1085,7 @@ typedef struct {
 } Numbering;
 
 static void WriteItems(Expansion* x, int c, int base, int siteBase, const Ints* items, Text* t,
-                       const Numbering* numbers, char* expanding);
+                       const Numbering* numbers, char* expanding, const char* function);
 
 // Sizes, in tokens, with every function called counted at its own size: a branch's sides tell
 // the join which branches a compiler keeps (it turns the small ones into selects).
@@ -1127,7 +1127,7 @@ static void WriteCopyStructure(Expansion* x, int c, Text* t, const Numbering* nu
         if (!expanding[i]) {
             expanding[i] = 1;
             Appendf(t, "F%d[ ", numbers->loopNumber[base + f->entry]);
-            WriteItems(x, c, base, siteBase, &f->body, t, numbers, expanding);
+            WriteItems(x, c, base, siteBase, &f->body, t, numbers, expanding, w->groupNames[f->group]);
             Append(t, "] ", 2);
             expanding[i] = 0;
         }
@@ -1136,14 +1136,14 @@ static void WriteCopyStructure(Expansion* x, int c, Text* t, const Numbering* nu
 }
 
 static void WriteItems(Expansion* x, int c, int base, int siteBase, const Ints* items, Text* t,
-                       const Numbering* numbers, char* expanding) {
+                       const Numbering* numbers, char* expanding, const char* function) {
     Rewrite* w = x->w;
     for (int m = 0; m < items->count; ++m) {
         const Node* node = &w->nodes[items->at[m]];
         switch (node->kind) {
         case N_LOOP:
-            Appendf(t, "L%d[ ", numbers->loopNumber[base + node->r0]);
-            WriteItems(x, c, base, siteBase, &node->kids[0], t, numbers, expanding);
+            Appendf(t, "L%d@%s[ ", numbers->loopNumber[base + node->r0], function);
+            WriteItems(x, c, base, siteBase, &node->kids[0], t, numbers, expanding, function);
             Append(t, "] ", 2);
             break;
         case N_BRANCH:
@@ -1153,9 +1153,9 @@ static void WriteItems(Expansion* x, int c, int base, int siteBase, const Ints* 
             Appendf(t, ":%d:%d[ ", SpanSize(w, node->span[0][0], node->span[0][1], visiting),
                     SpanSize(w, node->span[1][0], node->span[1][1], visiting));
             free(visiting);
-            WriteItems(x, c, base, siteBase, &node->kids[0], t, numbers, expanding);
+            WriteItems(x, c, base, siteBase, &node->kids[0], t, numbers, expanding, function);
             Append(t, "| ", 2);
-            WriteItems(x, c, base, siteBase, &node->kids[1], t, numbers, expanding);
+            WriteItems(x, c, base, siteBase, &node->kids[1], t, numbers, expanding, function);
             Append(t, "] ", 2);
             break;
         case N_CALL: {
@@ -1395,6 +1395,7 @@ typedef struct {
     uint32_t* least;
     uint32_t* most;
     uint64_t groups, draws, lost;
+    int growth;  // the table is 2^growth times larger for its draws: one of them lost groups
     int drawnOnCountedFrames;
     // Per pass (index 0: outside any), on the counted frames: draws, fragments and vertices shaded.
     uint64_t passDraws[65], passFragments[65], passVertices[65];
@@ -1921,12 +1922,14 @@ GLAPI void APIENTRY glFinish(void) {
 }
 
 // ---------------------------------------------------------------- the table
+// One buffer serves every program: a draw uses its first 4 + slots x stride words (slots for the
+// draw's viewport, stride its program's counters + 1) and the read-back clears them again.
 typedef struct {
     void* context;
     GLuint table, idle;  // the counting table; a table that says "not counting"
-    size_t slots;        // power of two
-    int stride;          // of the table in use
-    int lost;            // the last draw lost groups
+    size_t words;        // the table's size
+    size_t slots;        // of the draw in progress, a power of two
+    int stride;          // of the draw in progress
     GLuint fragmentQuery, vertexQuery;
     uint32_t* host;
     size_t hostCapacity;
@@ -1960,27 +1963,28 @@ static Tables* CurrentTables(void) {
     return t;
 }
 
-// Room for every group of the viewport twice over (primitives split cells), at most half full.
-static void EnsureTable(Tables* t, int stride) {
+// Room for every group of the viewport, at most two thirds full (more after a draw that lost
+// groups: a program whose primitives overlap).
+static void EnsureTable(Tables* t, Record* r) {
     GLint viewport[4] = {0};
     REAL(glGetIntegerv)(GL_VIEWPORT, viewport);
     const size_t cells = (size_t)(viewport[2] / 4 + 2) * (size_t)(viewport[3] / 4 + 2);
     size_t slots = 1024;
-    while (slots < cells + cells / 2) slots *= 2;
-    if (t->lost) slots *= 2;  // a draw found it too small
-    t->lost = 0;
-    if (t->table && slots <= t->slots && stride == t->stride) return;
-    if (slots < t->slots) slots = t->slots;
-    if (!t->table) REAL(glCreateBuffers)(1, &t->table);
-    const size_t bytes = 16 + slots * (size_t)stride * 4;
-    REAL(glNamedBufferData)(t->table, (GLsizeiptr)bytes, 0, GL_DYNAMIC_READ);
-    const GLuint zero = 0;
-    REAL(glClearNamedBufferSubData)(t->table, GL_R32UI, 0, (GLsizeiptr)bytes, GL_RED_INTEGER, GL_UNSIGNED_INT, &zero);
-    const uint32_t head[4] = {(uint32_t)slots - 1, 0, 1, (uint32_t)stride};
+    while (slots < (cells + cells / 2) << r->growth) slots *= 2;
+    const size_t words = 4 + slots * (size_t)(r->regions + 1);
+    if (!t->table || words > t->words) {
+        if (!t->table) REAL(glCreateBuffers)(1, &t->table);
+        REAL(glNamedBufferData)(t->table, (GLsizeiptr)(words * 4), 0, GL_DYNAMIC_READ);
+        const GLuint zero = 0;
+        REAL(glClearNamedBufferSubData)(t->table, GL_R32UI, 0, (GLsizeiptr)(words * 4), GL_RED_INTEGER,
+                                        GL_UNSIGNED_INT, &zero);
+        t->words = words;
+        t->host = Grow(t->host, &t->hostCapacity, words, 4);
+    }
+    const uint32_t head[4] = {(uint32_t)slots - 1, 0, 1, 0};  // mask, groups lost, counting
     REAL(glNamedBufferSubData)(t->table, 0, sizeof head, head);
     t->slots = slots;
-    t->stride = stride;
-    t->host = Grow(t->host, &t->hostCapacity, bytes / 4, 4);
+    t->stride = r->regions + 1;
 }
 
 // Sums the table into the record and clears it.
@@ -2002,13 +2006,11 @@ static void Harvest(Tables* t, Record* r) {
         }
     }
     r->lost += t->host[1];
-    t->lost |= t->host[1] != 0;
+    if (t->host[1] && r->growth < 4) ++r->growth;
     ++r->draws;
     const GLuint zero = 0;
     REAL(glClearNamedBufferSubData)(t->table, GL_R32UI, 4, (GLsizeiptr)(words * 4 - 4), GL_RED_INTEGER,
                                     GL_UNSIGNED_INT, &zero);
-    const uint32_t head[2] = {0, 1};  // no group lost; counting
-    REAL(glNamedBufferSubData)(t->table, 4, sizeof head, head);
 }
 
 // ---------------------------------------------------------------- draws
@@ -2077,7 +2079,7 @@ static void BeginDraw(DrawScope* scope) {
     REAL(glGetInteger64i_v)(GL_SHADER_STORAGE_BUFFER_SIZE, kBinding, &scope->previousSize);
     REAL(glGetIntegerv)(GL_SHADER_STORAGE_BUFFER_BINDING, &scope->previousGeneric);
     if (counting) {
-        EnsureTable(t, r->regions + 1);
+        EnsureTable(t, r);
         scope->record = r;
         REAL(glBindBufferBase)(GL_SHADER_STORAGE_BUFFER, kBinding, t->table);
     } else {
