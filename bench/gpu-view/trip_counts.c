@@ -1104,6 +1104,27 @@ static int GroupSize(Rewrite* w, int group, char* visiting) {
     visiting[group] = 0;
     return size;
 }
+// Whether a function (or one it calls) fetches from a texture.
+static int GroupFetches(Rewrite* w, int group, char* visiting) {
+    if (visiting[group]) return 0;
+    visiting[group] = 1;
+    int fetches = 0;
+    for (int i = 0; i < w->functionCount && !fetches; ++i) {
+        const Function* f = &w->functions[i];
+        if (f->group != group) continue;
+        const int open = w->tokens[f->nameToken + 1].match + 1;
+        for (int k = open; k < w->tokens[open].match && !fetches; ++k) {
+            if (!IsIdent(w, k) || !Is(w, k + 1, "(")) continue;
+            const int g = GroupOf(w, k);
+            if (g >= 0) fetches = GroupFetches(w, g, visiting);
+            else fetches = !strncmp(w->src + w->tokens[k].start, "texture", 7) ||
+                           !strncmp(w->src + w->tokens[k].start, "texel", 5);
+        }
+    }
+    visiting[group] = 0;
+    return fetches;
+}
+
 static int SpanSize(Rewrite* w, int from, int to, char* visiting) {
     int size = to - from;
     for (int k = from; k + 1 < to; ++k) {
@@ -1160,7 +1181,13 @@ static void WriteItems(Expansion* x, int c, int base, int siteBase, const Ints* 
             break;
         case N_CALL: {
             const int callee = x->copies[c].siteCopy.at[siteBase + node->site];
-            if (callee >= 0) WriteCopyStructure(x, callee, t, numbers, expanding);
+            if (callee >= 0) {
+                WriteCopyStructure(x, callee, t, numbers, expanding);
+            } else {  // a function that counts nothing: only whether it fetches
+                char* visiting = calloc((size_t)w->groupCount + 1, 1);
+                if (GroupFetches(w, node->callee, visiting)) Append(t, "X ", 2);
+                free(visiting);
+            }
             break;
         }
         case N_DISCARD: Append(t, "D ", 2); break;
