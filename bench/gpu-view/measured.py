@@ -38,8 +38,10 @@ and the note says why.
 
 API for report.py:
     read_trips(path) -> {key: Trips}
-    measured_cycles(log_path, gl_name, width, trips) -> (static, static_from_blocks, measured, note)
-        trips: read_trips(...)[key], or None; measured is None when it cannot be worked out.
+    measured_cycles(log_path, gl_name, width, trips, gen12=True)
+        -> (static, static_from_blocks, measured, note)
+        trips: read_trips(...)[key], or None; measured is None when it cannot be worked out;
+        gen12: False for Gen9 and older, whose model does not halve what follows a discard.
 Command line:
     measured.py --trips FILE --map MAP --log LOG [--trace DIR --frames N] [--passes NAME,...]
     measured.py --run RUN_DIR [--gpu tgl]          (RUN_DIR/case*/trips.txt, RUN_DIR/intel-GPU.*)
@@ -506,8 +508,9 @@ def _count(values, index):
     return values[index]
 
 
-def evaluate(assembly_lines, static, trips):
-    """The Result for one program's assembly and counts (trips may be None)."""
+def evaluate(assembly_lines, static, trips, discard_weight=0.5):
+    """The Result for one program's assembly and counts (trips may be None). discard_weight: the
+    model's weight after a HALT (0.5 on Gen12 and later below SIMD32, else 1)."""
     r = Result()
     r.static = static
     tree = assembly_tree(assembly_lines)
@@ -543,7 +546,7 @@ def evaluate(assembly_lines, static, trips):
             if node.kind == 'L' and id(node) not in matched and join.varying(node):
                 r.notes.append(f'no join: {node.label()} varies in trips but is not in the assembly')
                 return r
-        figure = weigh(tree, blocks, mapping, trips)
+        figure = weigh(tree, blocks, mapping, trips, discard_weight)
         if isinstance(figure, str):
             r.notes.append(figure)
             return r
@@ -572,7 +575,7 @@ def evaluate(assembly_lines, static, trips):
     return r
 
 
-def weigh(tree, blocks, mapping, trips):
+def weigh(tree, blocks, mapping, trips, discard_weight):
     """(measured, the model rebuilt, blocks off their weight, loops) for one join, or a reason."""
     measured, rebuilt, bad, loops = 0.0, 0.0, [], []
     halt_share = trips.end if trips.end is not None else 1.0
@@ -585,12 +588,13 @@ def weigh(tree, blocks, mapping, trips):
                 weight = LOOP_WEIGHT ** depth
                 if item.cycles % weight:
                     bad.append(item.num)
-                # Printed: whole + half / 2, split by instructions where a block holds both.
-                n = item.whole + 0.5 * item.half
+                # Printed: whole + half x the discard weight, split by instructions where a
+                # block holds both.
+                n = item.whole + discard_weight * item.half
                 whole = item.cycles * item.whole / n if n else item.cycles
-                half = (item.cycles - whole) * 2
+                half = (item.cycles - whole) / discard_weight
                 measured += (whole + half * halt_share) * count / weight
-                rebuilt += (whole + half * 0.5) * model / weight
+                rebuilt += (whole + half * discard_weight) * model / weight
                 continue
             m = mapping.get(id(item))
             if item.kind == 'if' and item.exit and m is None:
@@ -624,25 +628,22 @@ def weigh(tree, blocks, mapping, trips):
     return measured, rebuilt, bad, loops
 
 
-def measured_cycles(log_path, gl_name, width, trips):
+def measured_cycles(log_path, gl_name, width, trips, gen12=True):
     """(static, static_from_blocks, measured, note) of the fragment stage of GL program `gl_name`
-    compiled at SIMD `width` in the log; measured is None where it cannot be worked out."""
-    built = read_assembly(log_path).get((gl_name, 'fragment'), {})
-    if width not in built:
-        return None, None, None, f'no SIMD{width} build'
-    static, _, lines = built[width]
-    r = evaluate(lines, static, trips)
+    compiled at SIMD `width` in the log; measured is None where it cannot be worked out. gen12:
+    Gen12 or later (the model halves what follows a discard there, below SIMD32)."""
+    r = evaluate_program(log_path, gl_name, width, trips, gen12)
     return r.static, r.static_from_blocks, r.measured, r.note()
 
 
-def evaluate_program(log_path, gl_name, width, trips):
+def evaluate_program(log_path, gl_name, width, trips, gen12=True):
     built = read_assembly(log_path).get((gl_name, 'fragment'), {})
     if width not in built:
         r = Result()
         r.notes.append(f'no SIMD{width} build')
         return r
     static, _, lines = built[width]
-    return evaluate(lines, static, trips)
+    return evaluate(lines, static, trips, 0.5 if gen12 and width <= 16 else 1.0)
 
 
 # ---------------------------------------------------------------- command line
