@@ -250,7 +250,7 @@ typedef struct {
     int group;                  // functions of one name (overloads) share a group
     Ints body;                  // structure of the body (after return lowering)
     int regions;                // local counters: even-odd pairs for branches, one per loop
-    char* regionKind;           // 'l' loop, 's' side
+    char* regionKind;           // 'l' loop, 's' side, 'f' the function's calls
     Insertion* insertions;
     size_t insertionCount, insertionCapacity;
     Ints siteGroup;             // per call site: callee group
@@ -859,34 +859,39 @@ static void LowerReturns(Rewrite* w, Ints* list) {
 }
 
 // ---------------------------------------------------------------- functions
+// NAME ( ... ) at the top level, preceded by a type: a function's header; the declaration
+// starts after the last ';' or '}' there.
+static int HeaderName(Rewrite* w, int close) {
+    if (!Is(w, close, ")")) return -1;
+    const int name = w->tokens[close].match - 1;
+    return IsIdent(w, name) && IsIdent(w, name - 1) && !Is(w, name, "layout") ? name : -1;
+}
+
 static int ParseFunctions(Rewrite* w) {
-    // Definitions: NAME ( ... ) { at the top level; the declaration starts after the last ';' or
-    // '}' there. Prototypes: NAME ( ... ) ; the same way.
+    Ints prototypes = {0};
     int declStart = 0;
     for (int k = 0; k < w->tokenCount; ++k) {
         if (Is(w, k, ";")) {
-            if (k > 0 && Is(w, k - 1, ")") && IsIdent(w, w->tokens[k - 1].match - 1) &&
-                !Is(w, w->tokens[k - 1].match - 1, "layout")) {
-                // a prototype: noted by name below
-            }
+            const int name = k > 0 ? HeaderName(w, k - 1) : -1;
+            if (name >= 0) Push(&prototypes, name);
             declStart = k + 1;
             continue;
         }
         if (w->tokens[k].match > k && Is(w, k, "{")) {
             const int close = w->tokens[k].match;
-            if (k > 0 && Is(w, k - 1, ")") && IsIdent(w, w->tokens[k - 1].match - 1) &&
-                !Is(w, w->tokens[k - 1].match - 1, "layout")) {
+            const int name = k > 0 ? HeaderName(w, k - 1) : -1;
+            if (name >= 0) {
                 w->functions = Grow(w->functions, &w->functionCapacity, (size_t)w->functionCount + 1,
                                     sizeof(Function));
                 Function* f = &w->functions[w->functionCount++];
                 memset(f, 0, sizeof *f);
-                f->nameToken = w->tokens[k - 1].match - 1;
+                f->nameToken = name;
                 f->start = w->tokens[declStart].start;
                 f->end = w->tokens[close].end;
-                f->group = GroupOf(w, f->nameToken);
+                f->group = GroupOf(w, name);
                 if (f->group < 0) {
                     w->groupNames = realloc(w->groupNames, (size_t)(w->groupCount + 1) * sizeof(char*));
-                    const Token* t = &w->tokens[f->nameToken];
+                    const Token* t = &w->tokens[name];
                     w->groupNames[w->groupCount] = strndup(w->src + t->start, (size_t)(t->end - t->start));
                     f->group = w->groupCount++;
                 }
@@ -897,21 +902,13 @@ static int ParseFunctions(Rewrite* w) {
         }
         if (w->tokens[k].match > k) k = w->tokens[k].match;  // brackets at the top level
     }
-    // Prototypes of counted functions would need copies of their own: not supported.
-    for (int k = 1; k < w->tokenCount; ++k)
-        if (Is(w, k, ";") && Is(w, k - 1, ")") && IsIdent(w, w->tokens[k - 1].match - 1)) {
-            const int name = w->tokens[k - 1].match - 1;
-            const int g = GroupOf(w, name);
-            if (g < 0) continue;
-            int depth = 0;  // only at the top level
-            for (int m = 0; m < name; ++m) {
-                if (Is(w, m, "{")) ++depth;
-                if (Is(w, m, "}")) --depth;
-            }
-            if (depth == 0 && !Is(w, name - 1, "=") && IsIdent(w, name - 1))
-                for (int i = 0; i < w->functionCount; ++i)
-                    if (w->functions[i].group == g) w->functions[i].hasProto = 1;
-        }
+    // A counting function with a prototype would need prototypes of its copies: not supported.
+    for (int m = 0; m < prototypes.count; ++m) {
+        const int g = GroupOf(w, prototypes.at[m]);
+        for (int i = 0; i < w->functionCount; ++i)
+            if (w->functions[i].group == g) w->functions[i].hasProto = 1;
+    }
+    free(prototypes.at);
     for (int i = 0; i < w->functionCount; ++i) {
         Function* f = &w->functions[i];
         w->current = f;
@@ -986,13 +983,6 @@ typedef struct {
 
 static int CopyGroup(Expansion* x, int group);
 
-static int SiteCount(Rewrite* w, int group) {
-    int n = 0;
-    for (int i = 0; i < w->functionCount; ++i)
-        if (w->functions[i].group == group) n += w->functions[i].siteGroup.count;
-    return n;
-}
-
 static int CopyGroup(Expansion* x, int group) {
     Rewrite* w = x->w;
     if (x->copyCount > 2000 || x->regions > 60000) {
@@ -1018,7 +1008,6 @@ static int CopyGroup(Expansion* x, int group) {
             Push(&x->copies[c].siteCopy, copy);
         }
     }
-    (void)SiteCount;
     return c;
 }
 
