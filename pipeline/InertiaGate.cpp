@@ -81,6 +81,7 @@ GLuint InertiaGatePass::Draw(const ffglex::FFGLScreenQuad& quad, GLuint physFiel
         TargetScope scope(cells_);
         ffglex::ScopedShaderBinding program(pool_.GetGLID());
         pool_.Set("physTex", int(kUnitInput));
+        pool_.Set("blockTexels", kCellTexels);
         BindUnit(kUnitInput, physField);
         quad.Draw();
     }

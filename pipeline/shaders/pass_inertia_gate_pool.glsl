@@ -3,6 +3,9 @@
 // displacement is finite and shorter than the quiet bound, else 0.
 out vec4 fragColor;
 uniform sampler2D physTex;
+// 4. A uniform, so that the loop stays a loop: unrolled, the sixteen fetches take Intel's
+// compiler about 50 ms to link, for a pass over a few thousand texels.
+uniform int blockTexels;
 
 // The wrapper's smoothstep starts at a displacement of 0.0015. Each tap is a bilinear mean of
 // texels, and the taps' mean weights them again, so texels no longer than a bound give a mean
@@ -20,11 +23,13 @@ bool Quiet( vec2 d )
 
 void main()
 {
-	ivec2 block = ivec2( gl_FragCoord.xy );
+	ivec2 first = ivec2( gl_FragCoord.xy ) * blockTexels;
 	ivec2 last = textureSize( physTex, 0 ) - 1;
 	bool quiet = true;
-	for( int j = 0; j < 4; j++ )
-		for( int i = 0; i < 4; i++ )
-			quiet = quiet && Quiet( texelFetch( physTex, min( block * 4 + ivec2( i, j ), last ), 0 ).ba );
+	for( int i = 0; i < blockTexels * blockTexels; i++ )
+	{
+		ivec2 at = first + ivec2( i % blockTexels, i / blockTexels );
+		quiet = quiet && Quiet( texelFetch( physTex, min( at, last ), 0 ).ba );
+	}
 	fragColor = vec4( quiet ? 1.0 : 0.0 );
 }
