@@ -12,6 +12,7 @@
 #include "framework/PrePass.h"
 #include "framework/StatePass.h"
 #include "pipeline/HistoryCapture.h"
+#include "pipeline/InertiaGate.h"
 #include "pipeline/InertiaPrefilter.h"
 #include "pipeline/MaskField.h"
 #include "pipeline/MotionField.h"
@@ -36,6 +37,7 @@ struct FramePasses {
             {kPassFields, &motion},
             {kPassFields, &physics},
             {kPassFields, &inertia},
+            {kPassFields, &inertiaGate},
             {kPassFields, &fieldsReady},
             {kPassHist, &history},
             {kPassPre, &pre},
@@ -51,6 +53,7 @@ struct FramePasses {
     pipeline::MotionFieldPass motion;
     pipeline::PhysicsPass physics;
     pipeline::InertiaPrefilterPass inertia;
+    pipeline::InertiaGatePass inertiaGate;
     FieldsReadyHook fieldsReady;
     pipeline::HistoryPass history;
     PrePass pre;

@@ -82,6 +82,10 @@ void MainPass::Run(FrameContext& frame) {
     if (frame.switches.genericInertia) {
         program.Set("fxInertiaPre", frame.outputs.inertia ? 1.0f : 0.0f);
         if (frame.outputs.inertia) BindUnit(kUnitInertia, frame.outputs.inertia);
+        // All 0 without a gate this frame, which makes every pixel take its taps.
+        const InertiaGateGrid& gate = frame.outputs.inertiaGateGrid;
+        program.Set("fxInertiaGateGrid", gate.cellsPerUvX, gate.cellsPerUvY, gate.widestAspect);
+        if (frame.outputs.inertiaGate) BindUnit(kUnitInertiaGate, frame.outputs.inertiaGate);
     }
     BindReveal(frame);
     BindHistory(program, frame);

@@ -49,10 +49,18 @@ struct FrameSwitches {
     int32_t autoDebrisMaterial = 0;
 };
 
+// Where the wrapper finds a pixel's cell of the inertia gate (its uniform fxInertiaGateGrid).
+struct InertiaGateGrid {
+    float cellsPerUvX = 0.0f, cellsPerUvY = 0.0f;
+    float widestAspect = 0.0f;  // the largest resolution.y / resolution.x the cells allow for
+};
+
 // What passes leave for the effect's programs drawn after them; 0 where a pass has nothing.
 struct PassOutputs {
     GLuint reveal = 0;
     GLuint inertia = 0;  // the prefiltered inertia field, for big outputs
+    GLuint inertiaGate = 0;  // where the wrapper's inertia taps cannot move a pixel
+    InertiaGateGrid inertiaGateGrid;
     GLuint history[4] = {0, 0, 0, 0};  // echo i, 0 the newest
     float historyAge[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int historyCount = 0;  // 0: no echoes

@@ -20,6 +20,7 @@ enum Unit : GLuint {
     kUnitState = 8,
     kUnitEcho0 = 9,  // 9 ... 12
     kUnitEffectColour = 13,  // the relief program's input: the effect's colour
+    kUnitInertiaGate = 14,   // where the wrapper's inertia taps cannot move a pixel
     kUnitInertia = 15,
 };
 
@@ -33,7 +34,7 @@ inline constexpr EffectSampler kEffectSamplers[] = {
     {"preTex", kUnitPre},         {"physField", kUnitPhys},      {"revealField", kUnitReveal},
     {"stateTex", kUnitState},     {"echoTex0", kUnitEcho0},      {"echoTex1", kUnitEcho0 + 1},
     {"echoTex2", kUnitEcho0 + 2}, {"echoTex3", kUnitEcho0 + 3}, {"inertiaField", kUnitInertia},
-    {"fxEffectColour", kUnitEffectColour},
+    {"fxEffectColour", kUnitEffectColour}, {"fxInertiaGate", kUnitInertiaGate},
 };
 
 }  // namespace pipeline

@@ -9,14 +9,35 @@
 uniform sampler2D fxEffectColour;
 #endif
 #if FX_GENERIC_INERTIA
+// The inertia gate (pipeline/InertiaGate.h): per cell of a grid over the picture, 1 where the
+// taps of no pixel in the cell can reach a moving physics-field texel. Unbound, it reads 0.
+uniform sampler2D fxInertiaGate;
+// xy: the gate's cells per unit of uv; z: the largest resolution.y / resolution.x its cells
+// allow for (the taps' disc is that much wider in uv). All 0 without a gate this frame.
+uniform vec3 fxInertiaGateGrid;
+
 // Big outputs: the pipeline low-passed the displacement once for the frame.
 vec2 fxInertiaPrefiltered( vec2 uv0 ) { return texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg; }
 
-// Nine taps on a golden-angle spiral over a disc of 0.04 picture heights, the centre counted
-// twice, so the body moves as one piece.
-vec2 fxInertiaTaps( vec2 uv0 )
+// Whether the gate stops this pixel's taps. Off the picture, or drawn at an aspect the gate
+// was not made for, it takes them.
+bool fxInertiaStopped( vec2 uv0 )
+{
+	bool gated = uv0 == clamp( uv0, 0.0, 1.0 ) && resolution.y <= fxInertiaGateGrid.z * resolution.x;
+	vec2 cell = max( min( uv0 * fxInertiaGateGrid.xy, ceil( fxInertiaGateGrid.xy ) - 1.0 ), 0.0 );
+	return gated && texelFetch( fxInertiaGate, ivec2( cell ), 0 ).r > 0.5;
+}
+
+// Nine taps on a golden-angle spiral over a disc of 0.04 picture heights, made round on screen
+// by the resolution.y / resolution.x factor on x, the centre counted twice, so the body moves as
+// one piece; none where the gate stops them. They stay the unrolled loop they were, behind a
+// branch that a group of pixels the gate stops does not enter: a loop of taps would be paid in
+// full by the groups that do take them (each trip waiting for its own fetch).
+vec2 fxInertiaTaps( vec2 uv0, bool stopped )
 {
 	vec2 Dm = vec2( 0.0 );
+	if( stopped )
+		return Dm;
 	float wt = 0.0;
 	for( int k = 0; k < 9; k++ )
 	{
@@ -47,11 +68,11 @@ void main()
 		// The frame's source is compiled in where the frame knows it; a software renderer
 		// would otherwise run both.
 #if FX_INERTIA_SOURCE == 2
-		vec2 Dm = fxInertiaPre > 0.5 ? fxInertiaPrefiltered( uv0 ) : fxInertiaTaps( uv0 );
+		vec2 Dm = fxInertiaPre > 0.5 ? fxInertiaPrefiltered( uv0 ) : fxInertiaTaps( uv0, fxInertiaStopped( uv0 ) );
 #elif FX_INERTIA_SOURCE == 1
 		vec2 Dm = fxInertiaPrefiltered( uv0 );
 #else
-		vec2 Dm = fxInertiaTaps( uv0 );
+		vec2 Dm = fxInertiaTaps( uv0, fxInertiaStopped( uv0 ) );
 #endif
 		float dl = length( Dm );
 		if( dl > 0.02 )
