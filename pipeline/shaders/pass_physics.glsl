@@ -31,6 +31,19 @@ void main()
 	vec4 P = texture( physTex, uv );
 	vec4 V = texture( physVTex, uv );
 
+	// The neighbourhood first: its reads then need no registers while the window's are in
+	// flight, which keeps the program at half the registers (twice the threads) on some GPUs.
+	vec2 nsum = vec2( 0.0 );
+	float nw = 0.0;
+	for( int k = 0; k < 8; k++ )
+	{
+		vec2 q = uv + kAround[k] * e * 2.5;
+		float wm = 0.3 + texture( fieldTex, q ).g;
+		nsum += texture( physTex, q ).rg * wm;
+		nw += wm;
+	}
+	vec2 nbr = nsum / nw;
+
 	// Window points 1.5 texels apart, in the derivative target's texels (one more per side).
 	vec2 ringScale = 1.0 / vec2( textureSize( derivTex, 0 ) );
 	vec2 centre = gl_FragCoord.xy + 1.0;
@@ -53,17 +66,6 @@ void main()
 	vn = clamp( vn, -4.0, 4.0 );
 	vn *= smoothstep( 0.03, 0.09, length( vn ) );
 	float wt = smoothstep( 20.0, 200.0, tr ) * warm;
-
-	vec2 nsum = vec2( 0.0 );
-	float nw = 0.0;
-	for( int k = 0; k < 8; k++ )
-	{
-		vec2 q = uv + kAround[k] * e * 2.5;
-		float wm = 0.3 + texture( fieldTex, q ).g;
-		nsum += texture( physTex, q ).rg * wm;
-		nw += wm;
-	}
-	vec2 nbr = nsum / nw;
 
 	float inside = smoothstep( 0.3, 0.7, F.g );
 	float keep = exp( -dt * mix( 4.0, 1.5, inside ) );
