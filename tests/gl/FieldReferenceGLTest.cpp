@@ -1,6 +1,7 @@
 // The field passes bit for bit against the test-only references of their previous programs:
-// the mask blurs (one program per direction against the one program of both) and the physics
-// pass (the neighbourhood formed ahead of the window against the window first). Each frame the
+// the mask blurs (one program per direction against the one program of both), the physics
+// pass (the fields read in another order) and the reveal field (texel reads against bilinear
+// reads at texel centres). Each frame the
 // plugin's passes run on their own field targets, then the references read exactly what those
 // passes read (the same input, the same previous fields, the same flow derivatives) and their
 // outputs must equal the plugin's in every bit; NaN counts as equal to NaN, since a NaN's payload
@@ -28,6 +29,7 @@
 #include "pipeline/FieldTargets.h"
 #include "pipeline/MaskField.h"
 #include "pipeline/Physics.h"
+#include "pipeline/RevealField.h"
 #include "tests/gl/GLTestSupport.h"
 #include "tests/gl/PipelineHarness.h"
 #include "tests/gl/ProgramBuilds.h"
@@ -259,5 +261,126 @@ TEST_F(FieldsAgainstReference, EqualWithNaNAndInfinitiesInTheFields) {
         Resize(270);
         // Seeded on the frames after the warm-up too, where the fields carry them forward.
         for (int i = 0; i < 5; ++i) Frame(clip.Frame(uint64_t(i)), 0.0f, 1.0f / 30.0f, c.inertia, c.seeds);
+    }
+}
+
+namespace {
+
+// The reveal field on its own, on pictures of the caller's making as the stabilised input of
+// this and the previous run.
+class RevealAgainstReference : public testing::Test {
+protected:
+    void SetUp() override {
+        VRK_REQUIRE_GL();
+        ASSERT_TRUE(quad_.Initialise());
+        reveal_.ProgramReady();  // queues the program
+        SettleProgramBuilds();
+        ASSERT_TRUE(reveal_.ProgramReady());
+        ASSERT_TRUE(reference_.Build());
+    }
+    void TearDown() override {
+        reference_.Release();
+        reveal_.Release();
+        out_.Release();
+        current_.Release();
+        previous_.Release();
+        quad_.Release();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+
+    // A new stabilised size: both pictures, the reveal pair (cleared, as made) and the reference's target.
+    void Resize(int w, int h) {
+        w_ = w;
+        h_ = h;
+        std::string error;
+        current_.Release();
+        previous_.Release();
+        ASSERT_TRUE(current_.Create(uint32_t(w), uint32_t(h), vrk::headless::TexturePadding::None, &error)) << error;
+        ASSERT_TRUE(previous_.Create(uint32_t(w), uint32_t(h), vrk::headless::TexturePadding::None, &error)) << error;
+        reveal_.ReleaseTargets();
+        ASSERT_TRUE(reveal_.EnsurePair(w, h));
+        ASSERT_TRUE(pipeline::Remake(out_, w, h, GL_RGBA8));
+    }
+
+    void Frame(const std::vector<uint8_t>& previous, const std::vector<uint8_t>& current, float thr, float decay,
+               float warm) {
+        previous_.Upload(previous.data());
+        current_.Upload(current.data());
+        const GLuint history = reveal_.LatestTexture();
+        reveal_.Run(quad_, {current_.Handle(), previous_.Handle(), w_, h_, thr, decay, warm});
+        reference_.Run(quad_, {current_.Handle(), previous_.Handle(), history, thr, decay, warm}, out_);
+        const std::string difference =
+            FirstDifference(ReadFloats(reveal_.Targets().Latest().GetGLID(), w_, h_), ReadFloats(out_.GetGLID(), w_, h_), w_);
+        EXPECT_EQ(difference, "") << "frame " << frame_ << ", " << w_ << " x " << h_;
+        ++frame_;
+    }
+
+    ffglex::FFGLScreenQuad quad_;
+    vrk::headless::InputTexture current_, previous_;
+    pipeline::RevealField reveal_;
+    ReferenceReveal reference_;
+    pipeline::RenderTarget out_;
+    int w_ = 0, h_ = 0;
+    int frame_ = 0;
+};
+
+// Bytes of a fixed pseudo-random sequence: changes everywhere, of every size.
+std::vector<uint8_t> Noise(int w, int h, uint32_t seed) {
+    std::vector<uint8_t> p(size_t(w) * h * 4);
+    for (uint8_t& b : p) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    return p;
+}
+
+// Transparent black with one opaque grey block of side `side` at (x, y).
+std::vector<uint8_t> Block(int w, int h, int x, int y, int side) {
+    std::vector<uint8_t> p(size_t(w) * h * 4, 0);
+    for (int j = y; j < std::min(h, y + side); ++j)
+        for (int i = x; i < std::min(w, x + side); ++i) {
+            uint8_t* q = &p[(size_t(j) * w + i) * 4];
+            q[0] = q[1] = q[2] = 160;
+            q[3] = 255;
+        }
+    return p;
+}
+
+}  // namespace
+
+TEST_F(RevealAgainstReference, EqualOnTheBuiltInClipAtOddSizes) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{640, 360}, {333, 211}, {1001, 37}, {17, 16}};
+    for (const Size& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        Resize(s.w, s.h);
+        const vrk::headless::SyntheticClip clip(uint32_t(s.w), uint32_t(s.h), 30.0);
+        for (int i = 1; i < 9; ++i) Frame(clip.Frame(uint64_t(i - 1)), clip.Frame(uint64_t(i)), 0.074f, 0.92f, i < 3 ? 0.0f : 1.0f);
+    }
+}
+
+TEST_F(RevealAgainstReference, EqualOnCraftedPicturesAndUniforms) {
+    constexpr int kW = 97, kH = 61;
+    const std::vector<uint8_t> empty = Uniform(kW, kH, 0, 0, 0, 0);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> previous, current;
+        float thr, decay;
+    } cases[] = {
+        {"noise", Noise(kW, kH, 1), Noise(kW, kH, 2), 0.074f, 0.92f},
+        {"one changed pixel", empty, Block(kW, kH, 40, 30, 1), 0.03f, 0.92f},
+        {"a 3 x 3 block at the corner", empty, Block(kW, kH, 0, 0, 3), 0.03f, 0.5f},
+        {"a block across the far edges", Block(kW, kH, 90, 55, 9), empty, 0.14f, 0.999f},
+        {"threshold 0", Noise(kW, kH, 3), Noise(kW, kH, 3), 0.0f, 0.92f},
+        {"NaN threshold", Noise(kW, kH, 4), Noise(kW, kH, 5), kNaN, 0.92f},
+        {"NaN decay", Noise(kW, kH, 6), Noise(kW, kH, 7), 0.074f, kNaN},
+        {"infinite decay", Noise(kW, kH, 8), Noise(kW, kH, 9), 0.074f, kInf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Resize(kW, kH);
+        // Twice: the second run reads the first one's trail.
+        for (int i = 0; i < 2; ++i) Frame(c.previous, c.current, c.thr, c.decay, 1.0f);
     }
 }

@@ -3,6 +3,7 @@
 #include "glsl/pass_mask.h"
 #include "glsl/reference_pass_blur.h"
 #include "glsl/reference_pass_physics_one_draw.h"
+#include "glsl/reference_pass_reveal.h"
 #include "pipeline/PassSupport.h"
 #include "tests/gl/ProgramBuilds.h"
 
@@ -85,6 +86,30 @@ void ReferencePhysicsOneDraw::Run(const ffglex::FFGLScreenQuad& quad, const Refe
         quad.Draw();
     }
     UnbindUnits({kUnitInput, kUnitMask, kUnitPassAux, kUnitPassAux2});
+}
+
+bool ReferenceReveal::Build() { return BuildQuadProgramNow(program_, vrk::glsl::reference_pass_reveal); }
+
+void ReferenceReveal::Release() { program_.FreeGLResources(); }
+
+void ReferenceReveal::Run(const ffglex::FFGLScreenQuad& quad, const ReferenceRevealInputs& in, const RenderTarget& out) {
+    if (!program_.IsReady() || !out.IsReady()) return;
+    {
+        TargetScope scope(out);
+        ffglex::ScopedShaderBinding program(program_.GetGLID());
+        program_.Set("curTex", int(kUnitInput));
+        program_.Set("prevTex", int(kUnitMask));
+        program_.Set("histTex", int(kUnitPassAux));
+        program_.Set("texel", 1.0f / float(out.GetWidth()), 1.0f / float(out.GetHeight()));
+        program_.Set("thr", in.thr);
+        program_.Set("decay", in.decay);
+        program_.Set("warm", in.warm);
+        BindUnit(kUnitInput, in.current);
+        BindUnit(kUnitMask, in.previous);
+        BindUnit(kUnitPassAux, in.history);
+        quad.Draw();
+    }
+    UnbindUnits({kUnitInput, kUnitMask, kUnitPassAux});
 }
 
 }  // namespace vrk::test

@@ -1,5 +1,5 @@
 // Test-only references for the field passes as the plugin drew them before its per-direction
-// blur programs and its reordered physics program: the same draws from explicitly given
+// blur programs, its reordered physics program and its texel reads in the reveal field: the same draws from explicitly given
 // inputs, so that a test or benchmark can feed them exactly what the plugin's passes read and
 // compare the fields bit for bit.
 #pragma once
@@ -48,6 +48,27 @@ public:
     void Release();
     // Spring field on attachment 0 and physics field on attachment 1 of `out`.
     void Run(const ffglex::FFGLScreenQuad& quad, const ReferencePhysicsOneDrawInputs& in, const pipeline::DualTarget& out);
+
+private:
+    ffglex::FFGLShader program_;
+};
+
+struct ReferenceRevealInputs {
+    GLuint current = 0;   // the stabilised input of this frame
+    GLuint previous = 0;  // the stabilised input of the previous run
+    GLuint history = 0;   // the reveal field of the previous run
+    float thr = 0.074f;
+    float decay = 0.92f;
+    float warm = 1.0f;
+};
+
+// The reveal program with every point a bilinear read at its texel centre.
+class ReferenceReveal {
+public:
+    bool Build();
+    void Release();
+    // Into `out`, whose size is the inputs' (the stabilised size).
+    void Run(const ffglex::FFGLScreenQuad& quad, const ReferenceRevealInputs& in, const pipeline::RenderTarget& out);
 
 private:
     ffglex::FFGLShader program_;
