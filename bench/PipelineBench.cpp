@@ -163,7 +163,7 @@ void BM_PassGroup(benchmark::State& state, Group group) {
     host.Release();
 }
 
-#define VRK_SIZES ->Args({640, 360})->Args({1280, 720})->Unit(benchmark::kMillisecond)
+#define VRK_SIZES ->Args({640, 360})->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PipelineFrame) VRK_SIZES;
 BENCHMARK(BM_HostCopy) VRK_SIZES;
 BENCHMARK_CAPTURE(BM_PassGroup, stab, Group::Stabilisation) VRK_SIZES;

@@ -1,6 +1,7 @@
 #include "pipeline/MaskField.h"
 
 #include "glsl/pass_blur.h"
+#include "glsl/pass_blur_vertical.h"
 #include "glsl/pass_mask.h"
 #include "glsl/pass_smooth.h"
 #include "pipeline/PassSupport.h"
@@ -9,14 +10,16 @@ namespace pipeline {
 
 bool MaskFieldPass::QueuePrograms(const FrameSwitches&) {
     return QueueQuadProgram(mask_, vrk::glsl::pass_mask) && QueueQuadProgram(blur_, vrk::glsl::pass_blur) &&
+           QueueQuadProgram(blurVertical_, vrk::glsl::pass_blur_vertical) &&
            QueueQuadProgram(smooth_, vrk::glsl::pass_smooth);
 }
 
-bool MaskFieldPass::Settled(const FrameContext&) { return AllSettled(mask_, blur_, smooth_); }
+bool MaskFieldPass::Settled(const FrameContext&) { return AllSettled(mask_, blur_, blurVertical_, smooth_); }
 
 void MaskFieldPass::Release() {
     mask_.FreeGLResources();
     blur_.FreeGLResources();
+    blurVertical_.FreeGLResources();
     smooth_.FreeGLResources();
 }
 
@@ -27,7 +30,7 @@ void MaskFieldPass::Run(FrameContext& frame) {
 }
 
 void MaskFieldPass::Draw(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MaskInputs& in) {
-    if (!mask_.IsReady() || !blur_.IsReady() || !smooth_.IsReady()) return;
+    if (!mask_.IsReady() || !blur_.IsReady() || !blurVertical_.IsReady() || !smooth_.IsReady()) return;
     const float texelX = 1.0f / float(fields.Width());
     const float texelY = 1.0f / float(fields.Height());
     {
@@ -42,22 +45,20 @@ void MaskFieldPass::Draw(const ffglex::FFGLScreenQuad& quad, FieldTargets& field
         quad.Draw();
     }
     {
+        TargetScope scope(fields.blurScratch);
         ffglex::ScopedShaderBinding program(blur_.GetGLID());
         blur_.Set("src", int(kUnitInput));
-        {
-            TargetScope scope(fields.blurScratch);
-            BindUnit(kUnitInput, fields.mask.GetTextureID());
-            blur_.Set("dir", texelX, 0.0f);
-            blur_.Set("passIndex", 0.0f);
-            quad.Draw();
-        }
-        {
-            TargetScope scope(fields.mask);
-            BindUnit(kUnitInput, fields.blurScratch.GetTextureID());
-            blur_.Set("dir", 0.0f, texelY);
-            blur_.Set("passIndex", 1.0f);
-            quad.Draw();
-        }
+        blur_.Set("dir", texelX, 0.0f);
+        BindUnit(kUnitInput, fields.mask.GetTextureID());
+        quad.Draw();
+    }
+    {
+        TargetScope scope(fields.mask);
+        ffglex::ScopedShaderBinding program(blurVertical_.GetGLID());
+        blurVertical_.Set("src", int(kUnitInput));
+        blurVertical_.Set("dir", 0.0f, texelY);
+        BindUnit(kUnitInput, fields.blurScratch.GetTextureID());
+        quad.Draw();
     }
     {
         TargetScope scope(fields.smooth.Next());

@@ -25,12 +25,13 @@ public:
     void Run(FrameContext& frame) override;
     void Release() override;
 
-    // The three draws on their own.
+    // The four draws on their own.
     void Draw(const ffglex::FFGLScreenQuad& quad, FieldTargets& fields, const MaskInputs& in);
 
 private:
     ffglex::FFGLShader mask_;
-    ffglex::FFGLShader blur_;
+    ffglex::FFGLShader blur_;          // horizontal
+    ffglex::FFGLShader blurVertical_;
     ffglex::FFGLShader smooth_;
 };
 
