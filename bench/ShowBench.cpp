@@ -9,8 +9,17 @@
 //
 // --no-compare skips the read-backs, for drivers that render nothing (the Intel no-op driver
 // under gpu-cost's run.sh): call times are all they give.
+//
+// Before the show the host draws with a program of its own, as every host has by the time it
+// loads a plugin (a driver's first program build carries its compiler's own start-up). After
+// it: the first instantiation and the first frame, and the longest calls, each with the CPU
+// time of the host's thread and of the whole process beside the wall time: on a busy machine
+// the wall time is mostly waiting for a core, and the process time shows work the driver did
+// on its own threads meanwhile.
 #include "headless/GLContext.h"
 #include "headless/HostDriver.h"
+#include "headless/HostGLState.h"
+#include "headless/InputCopyPass.h"
 #include "headless/PlugMainTimer.h"
 #include "headless/PluginLibrary.h"
 #include "headless/cli/ShowPlayer.h"
@@ -18,9 +27,12 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -53,6 +65,69 @@ bool Parse(int argc, char** argv, Options& options) {
             return false;
         }
     }
+    return true;
+}
+
+// Every call into the plugin with its wall time and CPU times, in call order. plugMain has no
+// room for a context, so the recorder is process-wide; the bench records one plugin.
+struct RecordedCall {
+    FFUInt32 code = 0;
+    double wallMs = 0.0, threadMs = 0.0, processMs = 0.0;
+};
+FFPlugMainFunc g_plugin = nullptr;
+std::vector<RecordedCall> g_calls;
+
+double ClockMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double WallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+FFMixed FFGL_CALL RecordingPlugMain(FFUInt32 code, FFMixed input, FFInstanceID instance) {
+    const double wall = WallMs(), thread = ClockMs(CLOCK_THREAD_CPUTIME_ID), process = ClockMs(CLOCK_PROCESS_CPUTIME_ID);
+    const FFMixed answer = g_plugin(code, input, instance);
+    g_calls.push_back({code, WallMs() - wall, ClockMs(CLOCK_THREAD_CPUTIME_ID) - thread,
+                       ClockMs(CLOCK_PROCESS_CPUTIME_ID) - process});
+    return answer;
+}
+
+std::string Times(const RecordedCall& call) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%.1f ms (CPU: host thread %.1f ms, process %.1f ms)", call.wallMs, call.threadMs,
+                  call.processMs);
+    return text;
+}
+
+// The first call of this code, and the longest calls by wall time and by the host thread's CPU.
+void PrintCallTimes() {
+    for (const auto& [code, what] : {std::pair{FFUInt32(FF_INSTANTIATE_GL), "first instantiate (18)"},
+                                     std::pair{FFUInt32(FF_PROCESS_OPENGL), "first process (17)"}}) {
+        const auto first = std::find_if(g_calls.begin(), g_calls.end(), [&](const RecordedCall& c) { return c.code == code; });
+        if (first != g_calls.end()) std::printf("%s: %s\n", what, Times(*first).c_str());
+    }
+    std::vector<size_t> order(g_calls.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (const auto& [field, what] : {std::pair{&RecordedCall::wallMs, "wall time"},
+                                      std::pair{&RecordedCall::threadMs, "the host thread's CPU time"}}) {
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return g_calls[a].*field > g_calls[b].*field; });
+        std::printf("longest calls by %s:\n", what);
+        for (size_t i = 0; i < std::min<size_t>(5, order.size()); ++i)
+            std::printf("  call %zu, code %u: %s\n", order[i] + 1, g_calls[order[i]].code, Times(g_calls[order[i]]).c_str());
+    }
+}
+
+// A host has drawn with programs of its own before it loads a plugin.
+bool DrawAsTheHost(HostDriver& driver, std::string* error) {
+    InputCopyPass copy;
+    if (!copy.Create(error)) return false;
+    HostGLState(driver.Output().Name(), int(driver.Settings().width), int(driver.Settings().height)).Apply(false);
+    copy.Draw(driver.Input());
+    glFinish();
+    copy.Release();
     return true;
 }
 
@@ -110,7 +185,8 @@ int Run(const Options& options) {
         std::fprintf(stderr, "error: no OpenGL context: %s\n", error.c_str());
         return 1;
     }
-    PlugMainTimer timer(library->PlugMain());
+    g_plugin = library->PlugMain();
+    PlugMainTimer timer(RecordingPlugMain);
     HostDriver driver(timer.Entry());
     HostSettings settings;
     settings.width = options.width;
@@ -118,6 +194,11 @@ int Run(const Options& options) {
     settings.checkState = false;  // the host's checks would only eat into the frame's slot
     if (!driver.Start(settings, &error)) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
+        driver.Stop();
+        return 1;
+    }
+    if (!DrawAsTheHost(driver, &error)) {
+        std::fprintf(stderr, "error: the host's own program: %s\n", error.c_str());
         driver.Stop();
         return 1;
     }
@@ -153,6 +234,7 @@ int Run(const Options& options) {
     if (longest != nullptr)
         std::printf("longest call of the show: %s: %.1f ms\n", DescribeLongestCall(*longest).c_str(),
                     longest->longest.call.milliseconds);
+    PrintCallTimes();
     driver.Stop();
     return reports.size() == steps.size() && reports.back().actionOk ? 0 : 1;
 }

@@ -146,9 +146,10 @@ FFMixed Instantiate(const FFGLViewportStruct* viewport) {
             return kFail;
         }
     }
-    // Without a current context nothing can be built; refusing before GLEW keeps a host's
-    // premature call from spoiling the once-per-process load for its later, proper calls.
-    if (!vrk::platform::CurrentGLContextKey() || !LoadGLEntryPointsOnce()) {
+    // A plugin may build its programs over its frames, so an instance that could never draw is
+    // refused here. Without a current context, or in one too old, the load is not tried: a
+    // host's premature call must not spoil it for its later, proper calls.
+    if (!vrk::platform::CurrentGLContextKey() || !CurrentContextRunsGL41() || !LoadGLEntryPointsOnce()) {
         delete instance;
         return kFail;
     }

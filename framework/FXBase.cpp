@@ -61,28 +61,27 @@ void FXBase::ApplyDisplayNames() {
     }
 }
 
-// A whole program set takes seconds to link on some drivers, so GL initialisation only queues
-// it: the frames build it a step at a time (the program cache) and draw the input unchanged
-// until the programs their settings need are built. The stages of the main program for the
-// current settings and of the pre and state programs are compiled now, so that an effect
-// source error still fails the instantiation.
+// A whole program set takes seconds to link on some drivers, and even one compile holds the
+// host's output still for tens of milliseconds, so GL initialisation builds nothing: it queues
+// the set, the frames build it a step at a time (the program cache) and draw the input
+// unchanged until the programs their settings need are built. An error in the effect's source
+// is found by the frame that compiles it: it is reported once, and the frames go on showing
+// the input (see the passes' Settled).
 FFUInt32 FXBase::BuildPrograms() { return runner_.QueuePrograms(switches_) ? FF_SUCCESS : FF_FAIL; }
 
 bool FXBase::QueueEffectProgram(ffglex::FFGLShader& program, const std::string& code) {
-    return program.Request(VertexShaderCode(), BuildFragmentSource(code)) && program.CompileNow();
+    return program.Request(VertexShaderCode(), BuildFragmentSource(code));
 }
 
-// The main program for the host's output size first; the variants of that inertia source
-// queued after the analysis passes' programs, the others when a frame first needs one.
+// The variant for the host's output size, then the other variants of its inertia source; the
+// rest are queued when a frame first needs one.
 bool FXBase::QueueMainPrograms() {
     const int w = int(std::min<uint32_t>(GetViewport().width, 1u << 20));
     const int h = int(std::min<uint32_t>(GetViewport().height, 1u << 20));
     const float renderScale = pipeline::ParamValueOr(*this, pipeline::kRenderScale.name, pipeline::kRenderScale.fallback);
     const pipeline::RenderSize render = pipeline::RenderSizeFor(w, h, pipeline::RenderScale(true, renderScale, w, h));
     const bool bigOutput = pipeline::BigOutput(render, switches_.genericInertia);
-    // A variant that does not compile leaves the general program, which gives the same picture.
-    if (!QueueMainProgram(VariantKey(bigOutput)).CompileNow() && !QueueMainProgram(variants_.Count()).CompileNow())
-        return false;
+    if (!QueueMainProgram(VariantKey(bigOutput)).Requested()) return false;
     for (size_t key = 0; key < variants_.Count(); ++key)
         if (variants_.Prefiltered(key) == bigOutput) QueueMainProgram(key);
     if (variants_.Relief()) QueueRelief();

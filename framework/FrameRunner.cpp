@@ -29,7 +29,7 @@ FrameRunner::FrameRunner(std::vector<Entry> passes) : passes_(std::move(passes))
 }
 
 bool FrameRunner::QueuePrograms(const FrameSwitches& switches) {
-    if (!unchanged_.Build()) return false;
+    if (!unchanged_.Queue()) return false;
     for (const Entry& e : passes_)
         if (!e.pass->QueuePrograms(switches)) return false;
     return true;
@@ -52,10 +52,10 @@ FFUInt32 FrameRunner::Run(FrameContext& frame) {
     bool settled = Settled(frame);
     if (ffglex::StepProgramBuilds() && !settled) settled = Settled(frame);
     if (!settled) {
-        unchanged_.Draw(*frame.quad, frame.input.texture, frame.input.maxU, frame.input.maxV);
         report_ = {};
         report_.inputUnchanged = true;
-        return FF_SUCCESS;
+        return unchanged_.Draw(*frame.quad, frame.input.texture, frame.input.maxU, frame.input.maxV) ? FF_SUCCESS
+                                                                                                    : FF_FAIL;
     }
 
     const FieldTargets::Result made = fields_.Ensure(frame.fieldSize.width, frame.fieldSize.height,

@@ -28,11 +28,13 @@ public:
     // In frame order: intervals never go back.
     explicit FrameRunner(std::vector<Entry> passes);
 
-    // GL initialisation: the program that shows the input is built now, every pass's programs
-    // are queued. False at the first that fails.
+    // GL initialisation: every program is queued, the one that shows the input among them, and
+    // none is built. False at the first pass that cannot queue.
     bool QueuePrograms(const pipeline::FrameSwitches& switches);
     // One host frame. The context comes with the host's input and view, the parameters and the
-    // decisions made; the runner adds the clocks, the fields and the report.
+    // decisions made; the runner adds the clocks, the fields and the report. Fails without
+    // drawing when the field targets cannot be made, or when the input is to be shown and its
+    // program cannot be built.
     FFUInt32 Run(pipeline::FrameContext& frame);
     // GL clean-up of every pass, the fields and the timing.
     void Release();

@@ -9,7 +9,9 @@ bool PrePass::QueuePrograms(const FrameSwitches&) {
     return !settings_.on || programs_.QueueEffectProgram(program_, source_);
 }
 
-bool PrePass::Settled(const FrameContext&) { return !settings_.on || pipeline::Settled(program_); }
+// The main program reads the table, so an effect whose pre program failed cannot draw its
+// picture: the frames show the input, as when its main program fails.
+bool PrePass::Settled(const FrameContext&) { return !settings_.on || (pipeline::Settled(program_) && !program_.Failed()); }
 
 void PrePass::Run(FrameContext& frame) {
     // The main program reads the row block whenever it exists; a frame that cannot draw the

@@ -8,7 +8,9 @@ bool StatePass::QueuePrograms(const FrameSwitches&) {
     return !settings_.on || programs_.QueueEffectProgram(program_, source_);
 }
 
-bool StatePass::Settled(const FrameContext&) { return !settings_.on || pipeline::Settled(program_); }
+// The main program reads the memory, so an effect whose state program failed cannot draw its
+// picture: the frames show the input, as when its main program fails.
+bool StatePass::Settled(const FrameContext&) { return !settings_.on || (pipeline::Settled(program_) && !program_.Failed()); }
 
 void StatePass::Run(FrameContext& frame) {
     if (!settings_.on) return;

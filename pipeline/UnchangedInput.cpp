@@ -7,13 +7,13 @@
 namespace pipeline {
 
 // The history capture's copy: the same visible part of the input, stretched over the target.
-// The frames show it while the rest is being built, so it is built at once.
-bool UnchangedInput::Build() { return QueueQuadProgram(copy_, vrk::glsl::pass_history_copy) && copy_.BuildNow(); }
+bool UnchangedInput::Queue() { return QueueQuadProgram(copy_, vrk::glsl::pass_history_copy); }
 
 void UnchangedInput::Release() { copy_.FreeGLResources(); }
 
-void UnchangedInput::Draw(const ffglex::FFGLScreenQuad& quad, GLuint input, float maxU, float maxV) {
-    if (!copy_.IsReady()) return;
+bool UnchangedInput::Draw(const ffglex::FFGLScreenQuad& quad, GLuint input, float maxU, float maxV) {
+    // A build that failed is not tried again (the cache answers at once) until the release.
+    if (!copy_.IsReady() && !(Queue() && copy_.BuildNow())) return false;
     {
         ffglex::ScopedShaderBinding program(copy_.GetGLID());
         copy_.Set("inputTexture", int(kUnitInput));
@@ -22,6 +22,7 @@ void UnchangedInput::Draw(const ffglex::FFGLScreenQuad& quad, GLuint input, floa
         quad.Draw();
     }
     UnbindUnits({kUnitInput});
+    return true;
 }
 
 }  // namespace pipeline

@@ -1,6 +1,7 @@
 // The input drawn as it comes into the bound framebuffer over the current viewport: what a
 // frame shows while the programs its settings need are still being built. Its program is one
-// texture read, so it is built at once, at GL initialisation.
+// texture read: it is queued with the others at GL initialisation, which builds nothing, and
+// built whole by the first frame that shows the input, since that frame cannot wait for it.
 #pragma once
 
 #include "ffgl/ffglex/FFGLScreenQuad.h"
@@ -10,10 +11,12 @@ namespace pipeline {
 
 class UnchangedInput {
 public:
-    bool Build();
+    // False only without a current context.
+    bool Queue();
     void Release();
-    // The visible part (maxU, maxV) of the input texture over the whole viewport.
-    void Draw(const ffglex::FFGLScreenQuad& quad, GLuint input, float maxU, float maxV);
+    // The visible part (maxU, maxV) of the input texture over the whole viewport; false, and
+    // nothing drawn, when the program cannot be built.
+    bool Draw(const ffglex::FFGLScreenQuad& quad, GLuint input, float maxU, float maxV);
 
 private:
     ffglex::FFGLShader copy_;

@@ -338,15 +338,6 @@ void NeedProgram(ProgramEntry* entry) {
     if (entry->needed == 0 && Pending(*entry)) entry->needed = ++g_sequence;
 }
 
-bool CompileProgramNow(ProgramEntry* entry) {
-    if (!entry) return false;
-    LockReportingBuilds lock;
-    if (entry->context != CurrentContextKey()) return entry->state != ProgramState::Failed;
-    if (entry->state == ProgramState::Queued) CompileStages(*entry);
-    if (entry->state == ProgramState::Compiled) CheckStages(*entry, lock.Reports());
-    return entry->state != ProgramState::Failed;
-}
-
 GLuint BuildProgramNow(ProgramEntry* entry) {
     if (!entry) return 0;
     LockReportingBuilds lock;

@@ -36,9 +36,6 @@ ProgramState StateOf(const ProgramEntry* entry);
 GLuint ProgramName(const ProgramEntry* entry);
 // Puts an unbuilt program ahead of those nobody needs yet (first needed, first built).
 void NeedProgram(ProgramEntry* entry);
-// Compiles the stages now when not done yet, to find source errors at once; false when a
-// stage does not compile (the error is logged and the entry has failed).
-bool CompileProgramNow(ProgramEntry* entry);
 // Builds the program now, whole. Returns its name, or 0 when it failed.
 GLuint BuildProgramNow(ProgramEntry* entry);
 

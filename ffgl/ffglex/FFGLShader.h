@@ -25,8 +25,6 @@ public:
     bool Request(const std::string& vertex, const std::string& fragment);
     // Moves a queued program ahead of those nobody needs yet.
     void Need() { NeedProgram(entry_); }
-    // Compiles the stages now if they are not yet; false on a source error (logged).
-    bool CompileNow() { return CompileProgramNow(entry_); }
     // Builds a requested program now, whole; false when it fails.
     bool BuildNow();
     void FreeGLResources();

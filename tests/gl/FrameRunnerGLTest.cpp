@@ -1,6 +1,7 @@
 // The frame runner on a real context, with passes of the test's own in its list: the order it
 // runs them in, the readiness gate, and the host's framebuffers and viewport that every pass
-// finds in force whatever the pass before it left bound.
+// finds in force whatever the pass before it left bound; and the gate kept shut by an effect
+// whose programs fail.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -16,7 +17,9 @@
 #include "headless/InputTexture.h"
 #include "pipeline/PassTimers.h"
 #include "tests/gl/GLTestSupport.h"
+#include "tests/HostLogCapture.h"
 #include "tests/gl/PipelineHarness.h"
+#include "tests/gl/ProgramBuilds.h"
 
 namespace {
 
@@ -153,6 +156,66 @@ TEST_F(FrameRunnerTest, APassThatCannotQueueItsProgramsFailsTheInitialisation) {
     EXPECT_FALSE(runner.QueuePrograms({}));
     EXPECT_EQ(log_, std::vector<std::string>{"first queued"});
     runner.Release();
+}
+
+// An effect whose own program cannot be built, its main program or a pre or state program whose
+// picture the main program reads, never draws a picture of its own: GL initialisation queues
+// the programs and succeeds, the build reports the error once, and every frame shows the input
+// (its 8-bit values, read back exactly from the float output) and succeeds.
+TEST(EffectProgramsThatFail, KeepTheFramesShowingTheInput) {
+    VRK_REQUIRE_GL();
+    const std::string pre = "vec4 fxPre( vec2 uv ) { return vec4( uv, 0.0, 1.0 ); }\n";
+    const std::string state = "vec4 fxState( vec2 uv ) { return texture( stateTex, uv ) * 0.5; }\n";
+    const std::string main = "void main()\n{\n\tfragColor = texture( inputTexture, i_uv ) * 0.5;\n}\n";
+    // Broken only where the pass's own define is set.
+    const auto brokenIn = [](const char* define, const std::string& broken, const std::string& good) {
+        return std::string("#ifdef ") + define + "\n" + broken + "#else\n" + good + "#endif\n";
+    };
+    const struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"the main program", pre + state + "void main()\n{\n\tfragColor = texture( inputTexture, i_uv ) * mainUndefined;\n}\n"},
+        {"the pre program", brokenIn("FX_PRE", "vec4 fxPre( vec2 uv ) { return preUndefined; }\n", pre) + state + main},
+        {"the state program", pre + brokenIn("FX_STATE", "vec4 fxState( vec2 uv ) { return stateUndefined; }\n", state) + main},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vrk::test::EffectSetup setup;
+        setup.text = c.text;
+        setup.pre = true;
+        setup.state = true;
+        vrk::test::HarnessSize size;
+        size.outputWidth = size.inputWidth = 24;
+        size.outputHeight = size.inputHeight = 12;
+        size.padding = vrk::headless::TexturePadding::PowerOfTwoAbove;
+        vrk::test::HostLogCapture hostLog;
+        testing::internal::CaptureStdout();
+        vrk::test::PipelineHarness h;
+        ASSERT_TRUE(h.Open(setup, size));  // its queued builds run here
+        std::vector<uint8_t> picture(24 * 12 * 4);
+        for (size_t i = 0; i < picture.size(); ++i) picture[i] = i % 4 == 3 ? 255 : uint8_t(i * 37 % 251);
+        h.Upload(picture);
+        size_t reported = 0;
+        for (int frame = 0; frame < 4; ++frame) {
+            ASSERT_EQ(h.Frame(frame / 30.0), FF_SUCCESS);
+            if (frame == 0) {
+                // What the first frame asked for besides (a failed variant's general program).
+                vrk::test::SettleProgramBuilds();
+                testing::internal::GetCapturedStdout();
+                reported = hostLog.CountStartingWith("Fragment Shader error: ");
+                EXPECT_GE(reported, 1u);
+            }
+            EXPECT_TRUE(h.Fx().LastFrame().inputUnchanged);
+            const std::vector<float> out = h.Output().ReadRgbaFloat();
+            ASSERT_EQ(out.size(), picture.size());
+            for (size_t i = 0; i < out.size(); ++i) {
+                ASSERT_NEAR(out[i] * 255.0f, float(picture[i]), 1e-3f) << "frame " << frame << " value " << i;
+            }
+        }
+        EXPECT_EQ(hostLog.CountStartingWith("Fragment Shader error: "), reported) << "reported again";
+        EXPECT_EQ(h.Violations(), "");
+    }
 }
 
 }  // namespace

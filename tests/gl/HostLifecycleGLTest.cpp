@@ -1,6 +1,7 @@
 // Plugins driven through the headless host on a real context: the table answers with and
 // without an instance, instantiate/process/resize/deinstantiate cycles with the host's GL
-// state intact after every call, the pass-through picture, and build failures.
+// state intact after every call, the pass-through picture, and build failures: found at
+// instantiation by an SDK effect, by the frames for a framework effect.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -125,6 +126,48 @@ TEST(HostLifecycle, AShaderThatFailsToCompileRefusesInstantiationAndSaysWhy) {
     EXPECT_EQ(log[0].call, "instantiate (18)");
     EXPECT_EQ(log[0].text.rfind("Fragment Shader error: ", 0), 0u) << log[0].text;
     EXPECT_NE(log[0].text.find("undefinedProbeValue"), std::string::npos) << log[0].text;
+    EXPECT_EQ(session->ViolationReport(), "");
+}
+
+// A framework effect builds its programs over its first frames, so instantiation cannot find
+// an error in its source: it succeeds, the frames show the input, the frame whose build step
+// finds a program's error reports it, and the frames go on showing the input without
+// reporting it again.
+TEST(HostLifecycle, AFrameworkEffectThatCannotBuildShowsItsInputAndSaysWhyOnce) {
+    VRK_REQUIRE_GL();
+    HostSettings settings;
+    settings.width = 64;
+    settings.height = 36;
+    auto session = PluginSession::Open("VrkBrokenFX", settings);
+    ASSERT_TRUE(session);
+    auto& host = *session->host;
+    std::string error;
+    ASSERT_TRUE(host.Instantiate(&error)) << error;
+    EXPECT_TRUE(host.PluginLog().empty());
+    vrk::headless::SyntheticClip clip(64, 36, 30.0);
+    const auto frame = [&](uint64_t k) {
+        std::vector<uint8_t> picture = clip.Frame(k);
+        for (size_t i = 3; i < picture.size(); i += 4) picture[i] = 255;  // opaque: the copy is exact
+        host.UploadInput(picture.data());
+        EXPECT_TRUE(host.SetTime(double(k) / 30.0));
+        EXPECT_TRUE(host.ProcessFrame()) << "frame " << k;
+        std::string where;
+        EXPECT_TRUE(SamePicture(host.Output().ReadRgba8(), picture, 0, &where)) << "frame " << k << ": " << where;
+    };
+    // Long enough for everything queued and for the general program a failed variant falls
+    // back to; each program that fails is reported by the frame that builds it.
+    uint64_t k = 0;
+    for (; k < 90; ++k) frame(k);
+    const std::vector<vrk::headless::PluginLogLine> found = host.PluginLog();
+    ASSERT_FALSE(found.empty()) << "no build error reported in " << k << " frames";
+    for (const vrk::headless::PluginLogLine& line : found) {
+        EXPECT_EQ(line.call, "process (17)");
+        EXPECT_EQ(line.text.rfind("Fragment Shader error: ", 0), 0u) << line.text;
+        EXPECT_NE(line.text.find("undefinedProbeValue"), std::string::npos) << line.text;
+    }
+    for (const uint64_t end = k + 30; k < end; ++k) frame(k);
+    EXPECT_EQ(host.PluginLog().size(), found.size()) << "reported again";
+    EXPECT_TRUE(host.Deinstantiate());
     EXPECT_EQ(session->ViolationReport(), "");
 }
 

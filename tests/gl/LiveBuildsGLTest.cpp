@@ -67,17 +67,26 @@ std::unique_ptr<PluginSession> InstantiatedLightning() {
 
 TEST(LiveBuilds, TheInputShowsUnchangedUntilTheProgramsAreBuiltThenTheEffectWithOneLinkPerCall) {
     VRK_REQUIRE_GL();
-    const size_t baseline = LivePrograms();
-    auto session = InstantiatedLightning();
+    vrk::headless::HostSettings settings;
+    settings.width = kW;
+    settings.height = kH;
+    auto session = PluginSession::Open("VrkLightning", settings);
     ASSERT_TRUE(session);
     auto& host = *session->host;
-    // The input copy is the one program an instantiation builds whole.
-    EXPECT_LE(LivePrograms(), baseline + 1);
+    const size_t baseline = LivePrograms();
+    std::string error;
+    ASSERT_TRUE(host.Instantiate(&error)) << error;
+    // An instantiation builds nothing; the first frame builds the input copy it shows.
+    EXPECT_EQ(LivePrograms(), baseline);
     int firstEffect = -1;
     size_t mostPerCall = 0;
     for (int k = 0; k < 60; ++k) {
         const FrameResult r = Frame(host, uint64_t(k));
         mostPerCall = std::max(mostPerCall, r.newPrograms);
+        if (k == 0) {
+            EXPECT_TRUE(r.unchanged) << "the first frame is the input, bit for bit";
+            EXPECT_EQ(r.newPrograms, 1u) << "the first frame builds the input copy";
+        }
         if (firstEffect < 0 && !r.unchanged) firstEffect = k;
         if (firstEffect >= 0) {
             EXPECT_FALSE(r.unchanged) << "frame " << k << ": the effect went away again";
