@@ -191,6 +191,54 @@ TEST(DebrisDrawEquivalence, RecordedClipFramesOfEveryMaterial) {
     }
 }
 
+// The clip as vrkhost render plays it (30 fps, from its first frame), compared from frame 25 on,
+// where the debris has built up: most pieces alive, many of them streaking across the frame.
+// Sparks every frame at a size whose tiles cut the frame unevenly, the other materials at a few.
+TEST(DebrisDrawEquivalence, SteadyClipFramesWhereTheDebrisHasBuiltUp) {
+    VRK_REQUIRE_GL();
+    const struct {
+        int width, height;
+        std::vector<int> rows;
+        int every;  // compare every n-th frame from 25 on
+    } cases[] = {
+        {472, 266, {kSparks}, 1},
+        {240, 135, {kFragment, kSolid, kLeafPaper, kWater, kViscous, kGasFire, kLight, kSandDust, kDigital}, 5},
+    };
+    for (const auto& c : cases) {
+        for (int row : c.rows) {
+            const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height) + ", material row " + std::to_string(row);
+            SCOPED_TRACE(name);
+            vrk::test::EffectSetup setup;
+            setup.motionAnalysis = true;
+            vrk::test::PipelineHarness h;
+            ASSERT_TRUE(h.Open(setup, {c.width, c.height, 0, 0, c.width, c.height}));
+            DrawComparison compare;
+            ASSERT_TRUE(compare.Open());
+            const vrk::headless::SyntheticClip clip(uint32_t(c.width), uint32_t(c.height), 30.0);
+            h.Fx().Set("Debris", 1.0f);
+            h.Fx().Set("Material", float(row + 2));
+            int live = 0, compared = 0;
+            for (int frame = 1; frame <= 40; ++frame) {
+                h.Upload(clip.Frame(uint64_t(frame - 1)));
+                ASSERT_EQ(h.Frame(double(frame - 1) / 30.0), FF_SUCCESS);
+                ASSERT_EQ(h.Fx().LastFrame().mainTarget, pipeline::MainTarget::Debris);
+                if (frame < 25 || (frame - 25) % c.every) continue;
+                DebrisLayer& layer = h.Fx().Debris();
+                live += LivePieces(layer);
+                ++compared;
+                DebrisInputs in = DrawInputs(row, c.width, c.height);
+                in.dt = 1.0f / 30.0f;
+                compare.Compare(layer, in, name + ", frame " + std::to_string(frame), false);
+            }
+            // The built-up state: on average more than half of the pieces alive.
+            EXPECT_GT(live, compared * kPieces / 2);
+            EXPECT_EQ(h.Violations(), "");
+            compare.Close();
+            h.Close();
+        }
+    }
+}
+
 // ---- Odd states and sizes -------------------------------------------------------------------
 
 // A tiny deterministic generator, so the states are the same on every platform.
@@ -570,7 +618,12 @@ TEST(DebrisTileQuads, EveryViewportPixelIsShadedOnceByItsOwnTile) {
             glUniform2i(counting.FindUniform("viewportSize"), vw, vh);
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE);
-            if (hostPointSize) glEnable(GL_PROGRAM_POINT_SIZE);
+            // Set either way: a test before this one may leave its host's state (the harness's
+            // perturbed host has it on).
+            if (hostPointSize)
+                glEnable(GL_PROGRAM_POINT_SIZE);
+            else
+                glDisable(GL_PROGRAM_POINT_SIZE);
             for (int withPieces : {1, 0}) {
                 glUniform1i(counting.FindUniform("tilesWithPieces"), withPieces);
                 DrawTiles(counting, tiles, pointLimit);
