@@ -45,14 +45,17 @@ void SetInt2(ffglex::FFGLShader& program, std::string_view name, int x, int y) {
     if (at >= 0) glUniform2i(at, x, y);
 }
 
-// What the tile quads and their fragments read: the masks on kMasks, the sizes the quads' edges
-// are worked out from, and the viewport the fragments find their uv in.
-void SetTileQuads(ffglex::FFGLShader& program, const RenderTarget& fx, const DebrisInputs& in, bool withPieces) {
+// The viewport the draws' fragments find their uv in.
+void SetViewportRect(ffglex::FFGLShader& program, const DebrisInputs& in) {
+    program.Set("viewportRect", float(in.viewport[0]), float(in.viewport[1]), float(in.viewport[2]), float(in.viewport[3]));
+}
+
+// What the tile quads read: the masks on kMasks and the sizes the quads' edges are worked out from.
+void SetTileQuads(ffglex::FFGLShader& program, const RenderTarget& fx, const DebrisInputs& in) {
     program.Set("binTex", int(kMasks));
     SetInt2(program, "targetSize", fx.GetWidth(), fx.GetHeight());
     SetInt2(program, "viewportSize", in.viewport[2], in.viewport[3]);
-    program.Set("tilesWithPieces", withPieces ? 1 : 0);
-    program.Set("viewportRect", float(in.viewport[0]), float(in.viewport[1]), float(in.viewport[2]), float(in.viewport[3]));
+    SetViewportRect(program, in);
 }
 
 }  // namespace
@@ -79,7 +82,7 @@ bool DebrisLayer::QueuePrograms() {
     const std::string sim = SimulationText();
     if (pipeline::QueueQuadProgram(sim_, sim.c_str()) && pipeline::QueueQuadProgram(atlas_, vrk::glsl::debris_atlas) &&
         pipeline::QueueQuadProgram(bin_, vrk::glsl::debris_bin) &&
-        QueueTileProgram(drawEmpty_, vrk::glsl::debris_draw_empty) && BuildDraws())
+        pipeline::QueueQuadProgram(drawEmpty_, vrk::glsl::debris_draw_empty) && BuildDraws())
         return true;
     ReleasePrograms();
     failed_ = true;
@@ -253,7 +256,7 @@ void DebrisLayer::Draw(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& i
     const Material& mat = MaterialAt(in.row);
     Bin(quad, in, aspect, mat);
     ffglex::ScopedViewport host(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
-    DrawPieces(in, aspect, mat);
+    DrawPieces(quad, in, aspect, mat);
 }
 
 void DebrisLayer::Simulate(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
@@ -346,9 +349,18 @@ void DebrisLayer::Bin(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in
     UnbindUnits({kS0, kS1, kS2, kS3});
 }
 
-void DebrisLayer::DrawPieces(const DebrisInputs& in, float aspect, const Material& mat) {
+void DebrisLayer::DrawPieces(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
+                             const Material& mat) {
     const RenderTarget& fx = target_->target;
     const GLsizei tiles = GLsizei(masks_.GetWidth()) * GLsizei(masks_.GetHeight());
+    {
+        // Every pixel first as if no piece touched it; the piece draw then writes its tiles over.
+        ffglex::ScopedShaderBinding program(drawEmpty_.GetGLID());
+        drawEmpty_.Set("fxTex", int(kFx));
+        SetViewportRect(drawEmpty_, in);
+        BindUnit(kFx, fx.GetTextureID());
+        quad.Draw();
+    }
     ffglex::ScopedVAOBinding tileQuads(tileQuads_);
     {
         // Values the material fixes are constants of its program: their setters find no uniform.
@@ -360,7 +372,7 @@ void DebrisLayer::DrawPieces(const DebrisInputs& in, float aspect, const Materia
         draw.Set("s1Tex", int(kS1));
         draw.Set("s2Tex", int(kS2));
         draw.Set("s3Tex", int(kS3));
-        SetTileQuads(draw, fx, in, true);
+        SetTileQuads(draw, fx, in);
         draw.Set("aspect", aspect);
         draw.Set("ptime", clock_);
         draw.Set("lastDt", in.dt);
@@ -378,13 +390,6 @@ void DebrisLayer::DrawPieces(const DebrisInputs& in, float aspect, const Materia
         for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
         BindUnit(kMasks, masks_.GetTextureID());
         DrawTiles(draw, tiles, pointSide_);
-    }
-    {
-        // The other tiles, drawn alike: each pixel is drawn by exactly one program.
-        ffglex::ScopedShaderBinding program(drawEmpty_.GetGLID());
-        drawEmpty_.Set("fxTex", int(kFx));
-        SetTileQuads(drawEmpty_, fx, in, false);
-        DrawTiles(drawEmpty_, tiles, pointSide_);
     }
     UnbindUnits({kFx, kAtlas, kS0, kS1, kS2, kS3, kMasks});
 }

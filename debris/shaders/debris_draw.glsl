@@ -4,7 +4,7 @@
 // shadow on the floor. The result is valid premultiplied colour.
 // Each pixel visits only the pieces its tile's mask names (debris_bin), in index order, so
 // the layers composite exactly as a visit of all 96 would. The vertex stage (debris_tile_vertex)
-// draws only the tiles whose mask names a piece; debris_draw_empty draws the others.
+// draws only the tiles whose mask names a piece, over debris_draw_empty's copy of the output.
 flat in uvec3 pieces;  // the pixel's tile's mask
 out vec4 fragColor;
 uniform sampler2D fxTex;

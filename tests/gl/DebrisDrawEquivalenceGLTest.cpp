@@ -7,7 +7,7 @@
 //
 // Also the masks themselves: a piece is named where it can draw and where its floor shadow can
 // show, and nowhere far from both, so the saving is real; and the tile quads the draws are made
-// of: every pixel of the viewport shaded once, by its own tile's quad.
+// of: every pixel of a tile with pieces shaded once, by its own tile's quad, over the plain copy.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -544,24 +544,21 @@ TEST_F(DebrisDrawOddInputs, StreaksAndDropsAreMaskedAlongTheirTravel) {
 
 // ---- The tile quads -------------------------------------------------------------------------
 
-// Counts each pixel's shading by the tile quads: 1 from the quads of tiles with pieces, 1000
-// from the others, and the mask the quad carried.
+// Counts each pixel's shading by the tile quads, with the mask the quad carried.
 constexpr char kCountingFragment[] =
     "#version 410 core\n"
     "flat in uvec3 pieces;\n"
-    "uniform bool tilesWithPieces;\n"
     "out vec4 shaded;\n"
-    "void main() { shaded = vec4( tilesWithPieces ? 1.0 : 1000.0, vec3( pieces ) ); }\n";
+    "void main() { shaded = vec4( 1.0, vec3( pieces ) ); }\n";
 
-// The draws' vertex stage alone, drawn as the layer draws it (DrawTiles, once for the tiles with
-// pieces and once for the others), adding up what a counting fragment stage writes: every pixel
-// of the viewport is shaded exactly once, by the point or quad of a tile whose rectangle holds
-// the pixel's centre (worked out here in exact integers from the debris target's tiles, as the
-// bin sees them), by the draw of tiles with pieces exactly when that tile's mask names one, and
-// with that mask; nothing outside the viewport is touched. So with square tiles drawn as points
-// up to the GL's largest, up to 20 pixels (32-pixel tiles become quads), and as quads only.
-// Mask words hold their tile's number; every fourth tile is empty. The host's
-// GL_PROGRAM_POINT_SIZE, on in every other run, is found as it was.
+// The draws' vertex stage alone, drawn as the layer draws it (DrawTiles), adding up what a
+// counting fragment stage writes: every pixel of the viewport whose tile's mask names a piece is
+// shaded exactly once, by the point or quad of a tile whose rectangle holds the pixel's centre
+// (worked out here in exact integers from the debris target's tiles, as the bin sees them), and
+// with that mask; the pixels of empty tiles and everything outside the viewport are left alone.
+// So with square tiles drawn as points up to the GL's largest, up to 20 pixels (32-pixel tiles
+// become quads), and as quads only. Mask words hold their tile's number; every fourth tile is
+// empty. The host's GL_PROGRAM_POINT_SIZE, on in every other run, is found as it was.
 TEST(DebrisTileQuads, EveryViewportPixelIsShadedOnceByItsOwnTile) {
     VRK_REQUIRE_GL();
     struct Case {
@@ -624,10 +621,7 @@ TEST(DebrisTileQuads, EveryViewportPixelIsShadedOnceByItsOwnTile) {
                 glEnable(GL_PROGRAM_POINT_SIZE);
             else
                 glDisable(GL_PROGRAM_POINT_SIZE);
-            for (int withPieces : {1, 0}) {
-                glUniform1i(counting.FindUniform("tilesWithPieces"), withPieces);
-                DrawTiles(counting, tiles, pointLimit);
-            }
+            DrawTiles(counting, tiles, pointLimit);
             EXPECT_EQ(glIsEnabled(GL_PROGRAM_POINT_SIZE), GLboolean(hostPointSize));
             glDisable(GL_PROGRAM_POINT_SIZE);
             glBlendFunc(GL_ONE, GL_ZERO);
@@ -655,31 +649,28 @@ TEST(DebrisTileQuads, EveryViewportPixelIsShadedOnceByItsOwnTile) {
                 std::string fault;
                 if (p < 0 || q < 0 || p >= vw || q >= vh) {
                     if (o[0] != 0.0f) fault = "shaded outside the viewport";
-                } else if (o[0] != 1.0f && o[0] != 1000.0f) {
-                    fault = "shaded " + std::to_string(o[0]) + " (1: by the tiles with pieces, 1000: by the others)";
+                } else if (o[0] == 0.0f) {
+                    // Not shaded: one of the tiles that hold its centre must be empty.
+                    bool found = false;
+                    for (int ty : near(q, vh, c.targetH))
+                        for (int tx : near(p, vw, c.targetW))
+                            found |= tx >= 0 && ty >= 0 && tx < tilesX && ty < tilesY && holds(tx, p, vw, c.targetW) &&
+                                     holds(ty, q, vh, c.targetH) && (ty * tilesX + tx) % 4 == 3;
+                    if (!found) fault = "not shaded, though its tile names pieces";
+                } else if (o[0] != 1.0f) {
+                    fault = "shaded " + std::to_string(o[0]) + " times";
                 } else {
-                    // The pixel's own tile: the one whose mask it carries, or an empty one.
+                    // The pixel's own tile: the one whose mask it carries.
                     int tile = -1;
                     for (int k = 1; k < 4; ++k)
                         if (o[k] != 0.0f) tile = int(o[k]) - 1;
-                    if (tile < 0) {
-                        // Empty tiles carry no number: one of those that hold the centre must be empty.
-                        bool found = false;
-                        for (int ty : near(q, vh, c.targetH))
-                            for (int tx : near(p, vw, c.targetW))
-                                found |= tx >= 0 && ty >= 0 && tx < tilesX && ty < tilesY && holds(tx, p, vw, c.targetW) &&
-                                         holds(ty, q, vh, c.targetH) && (ty * tilesX + tx) % 4 == 3;
-                        if (!found) fault = "shaded as an empty tile";
-                        else if (o[0] != 1000.0f) fault = "an empty tile shaded by the draw of tiles with pieces";
-                    } else {
-                        const int tx = tile % tilesX, ty = tile / tilesX;
-                        if (tile >= tiles || !holds(tx, p, vw, c.targetW) || !holds(ty, q, vh, c.targetH))
-                            fault = "shaded by tile " + std::to_string(tile) + ", which does not hold its centre";
-                        else if (o[1 + tile % 3] != float(tile + 1) || o[1 + (tile + 1) % 3] != 0.0f || o[1 + (tile + 2) % 3] != 0.0f)
-                            fault = "carries a mask not its tile's";
-                        else if (o[0] != 1.0f)
-                            fault = "a tile with pieces shaded by the draw of the others";
-                    }
+                    const int tx = tile % tilesX, ty = tile / tilesX;
+                    if (tile < 0)
+                        fault = "shaded by an empty tile";
+                    else if (tile >= tiles || !holds(tx, p, vw, c.targetW) || !holds(ty, q, vh, c.targetH))
+                        fault = "shaded by tile " + std::to_string(tile) + ", which does not hold its centre";
+                    else if (o[1 + tile % 3] != float(tile + 1) || o[1 + (tile + 1) % 3] != 0.0f || o[1 + (tile + 2) % 3] != 0.0f)
+                        fault = "carries a mask not its tile's";
                 }
                 if (!fault.empty() && !wrong++) first = "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + fault;
             }
