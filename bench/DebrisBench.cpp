@@ -50,8 +50,8 @@ void BM_LightningDebris(benchmark::State& state, float material) {
     if (!library) return state.SkipWithError(error.c_str());
     HostDriver host(library->PlugMain());
     HostSettings settings;
-    settings.width = 1280;
-    settings.height = 720;
+    settings.width = 1920;
+    settings.height = 1080;
     settings.checkState = false;  // time the plugin, not the host's checks
     if (!host.Start(settings, &error) || !host.Instantiate(&error)) return state.SkipWithError(error.c_str());
     for (const ParameterInfo& p : host.Parameters())
@@ -79,8 +79,8 @@ void BM_LightningDebris(benchmark::State& state, float material) {
     host.Stop();
 }
 
-BENCHMARK_CAPTURE(BM_LightningDebris, None, 0.0f)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_LightningDebris, Sparks, 9.0f)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_LightningDebris, None, 0.0f)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_LightningDebris, Sparks, 9.0f)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 enum class DrawKind { TileMasks, Reference };
 
@@ -157,9 +157,9 @@ void BM_DebrisDraw(benchmark::State& state, DrawKind kind) {
 
 // ---- Trips of the piece loop ----------------------------------------------------------------
 
-// The piece draw with counters instead of colour: per pixel, the pieces whose body it ran (past
-// the reach test and alive) or, with traceDrawn, those it drew (m > 0.001). A copy of the shipped
-// text with four lines changed, so it follows the shipped loop; empty when an anchor is gone.
+// The piece draw with counters instead of colour: per pixel, the pieces whose body it runs, or,
+// with traceDrawn, those it draws (m > 0.001). A copy of the shipped text with a few lines
+// changed, so it follows the shipped loops; empty when an anchor is gone.
 std::string TracingDraw(int row) {
     std::string text = debris::MaterialVariant(vrk::glsl::debris_draw, debris::MaterialAt(row));
     const std::pair<const char*, const char*> edits[] = {
@@ -168,8 +168,8 @@ std::string TracingDraw(int row) {
         {"void main()\n{",
          "void main()\n{\n\tpieces = texelFetch( binTex, ivec2( gl_FragCoord.xy ) / 16, 0 ).xyz;\n"
          "\tuvec3 bodyBits = uvec3( 0u ), drawnBits = uvec3( 0u );"},
-        {"if( life <= 0.0 ) continue;", "if( life <= 0.0 ) continue;\n\t\tbodyBits[i >> 5] |= 1u << uint( i & 31 );"},
-        {"if( m <= 0.001 ) continue;", "if( m <= 0.001 ) continue;\n\t\tdrawnBits[i >> 5] |= 1u << uint( i & 31 );"},
+        {"\t\t\tfloat life = S1.r;\n", "\t\t\tfloat life = S1.r;\n\t\t\tbodyBits[i >> 5] |= 1u << uint( i & 31 );\n"},
+        {"if( m <= 0.001 ) continue;", "if( m <= 0.001 ) continue;\n\t\t\tdrawnBits[i >> 5] |= 1u << uint( i & 31 );"},
         {"\tfragColor = vec4( clamp( o.rgb, vec3( 0.0 ), vec3( o.a ) ), o.a );",
          "\tfragColor = vec4( clamp( o.rgb, vec3( 0.0 ), vec3( o.a ) ), o.a );\n"
          "\ttraced = uvec4( traceDrawn ? drawnBits : bodyBits, 0u );"},
@@ -192,11 +192,13 @@ struct Sample {
 };
 
 // Frames 1-40 of the built-in clip at 1920 x 1080, 30 fps, as vrkhost render plays it: per frame
-// the fragments the piece draw shades (the pixels of tiles whose mask names a piece), the loop's
-// trips per fragment (the set bits of its tile's mask), and per group of 4 x 4 pixels, the
-// largest trip count in the group (a GPU's SIMD16 group runs as long as its longest lane), the
-// pieces whose body some lane runs, and those some lane draws. Printed per frame; the counters
-// are the means over frames 25-40, where the debris has built up.
+// the fragments the piece draw shades (the pixels of tiles whose mask names a piece) and the
+// trips of its first loop per fragment (the set bits of its tile's mask, the same for every pixel
+// of a tile, so also per group); then per group of 4 x 4 pixels (a GPU's SIMD16 group runs a loop
+// as long as its longest lane): the second loop's trips, the largest count of pieces whose body
+// a lane runs; the pieces whose body some lane runs (what a loop over the tile's pieces that
+// skips the body where no lane needs it pays); and the pieces some lane draws. Printed per frame;
+// the counters are the means over frames 25-40, where the debris has built up.
 void BM_DebrisPieceTrips(benchmark::State& state) {
     if (!vrk::bench::Context()) return state.SkipWithError("no GL context");
     const int w = 1920, h = 1080, row = int(state.range(0));
@@ -234,9 +236,10 @@ void BM_DebrisPieceTrips(benchmark::State& state) {
     const int tilesX = debris::TileCount(w), tilesY = debris::TileCount(h);
     std::vector<uint32_t> masks(size_t(tilesX) * tilesY * 4);
     std::vector<uint32_t> body(size_t(w) * h * 4), drawn(size_t(w) * h * 4);
-    std::printf("%5s %5s %10s %10s %9s %9s %11s %11s %10s\n", "frame", "live", "tiles", "fragments", "trips",
-                "max", "group max", "group body", "group drawn");
+    std::printf("%5s %5s %6s %10s %7s %5s %11s %9s %11s %11s\n", "frame", "live", "tiles", "fragments", "trips",
+                "max", "body trips", "max", "any body", "any drawn");
     double steady[5] = {0, 0, 0, 0, 0};
+    int steadyBodyMax = 0;
     int steadyFrames = 0, steadyMax = 0;
     for (auto _ : state) {
         for (int n = 1; n <= 40; ++n) {
@@ -302,7 +305,7 @@ void BM_DebrisPieceTrips(benchmark::State& state) {
                     ++tiles;
                     fragments += long(std::min(16, w - t % tilesX * 16)) * std::min(16, h - t / tilesX * 16);
                 }
-            Sample trips, groupMax, groupBody, groupDrawn;
+            Sample trips, groupTrips, groupBody, groupDrawn;
             long groups = 0;
             for (int y = 0; y < h; y += 4)
                 for (int x = 0; x < w; x += 4)
@@ -317,22 +320,26 @@ void BM_DebrisPieceTrips(benchmark::State& state) {
                     const uint32_t* tile = &masks[(size_t(y / 16) * tilesX + x / 16) * 4];
                     if (!bits(tile)) continue;
                     uint32_t b[3] = {0, 0, 0}, d[3] = {0, 0, 0};
+                    int longest = 0;
                     for (int yy = y; yy < std::min(y + 4, h); ++yy)
-                        for (int xx = x; xx < std::min(x + 4, w); ++xx)
+                        for (int xx = x; xx < std::min(x + 4, w); ++xx) {
+                            longest = std::max(longest, bits(&body[(size_t(yy) * w + xx) * 4]));
                             for (int k = 0; k < 3; ++k) {
                                 b[k] |= body[(size_t(yy) * w + xx) * 4 + k];
                                 d[k] |= drawn[(size_t(yy) * w + xx) * 4 + k];
                             }
-                    groupMax.Add(bits(tile), 1.0, double(groups));
+                        }
+                    groupTrips.Add(longest, 1.0, double(groups));
                     groupBody.Add(bits(b), 1.0, double(groups));
                     groupDrawn.Add(bits(d), 1.0, double(groups));
                 }
-            std::printf("%5d %5d %10d %10ld %9.2f %9d %11.2f %11.2f %10.2f\n", n, live, tiles, fragments, trips.mean,
-                        trips.max, groupMax.mean, groupBody.mean, groupDrawn.mean);
+            std::printf("%5d %5d %6d %10ld %7.2f %5d %11.2f %9d %11.2f %11.2f\n", n, live, tiles, fragments, trips.mean,
+                        trips.max, groupTrips.mean, groupTrips.max, groupBody.mean, groupDrawn.mean);
             if (n >= 25) {
-                const double values[5] = {double(fragments), trips.mean, groupMax.mean, groupBody.mean, groupDrawn.mean};
+                const double values[5] = {double(fragments), trips.mean, groupTrips.mean, groupBody.mean, groupDrawn.mean};
                 for (int k = 0; k < 5; ++k) steady[k] += values[k];
                 steadyMax = std::max(steadyMax, trips.max);
+                steadyBodyMax = std::max(steadyBodyMax, groupTrips.max);
                 ++steadyFrames;
             }
         }
@@ -340,9 +347,10 @@ void BM_DebrisPieceTrips(benchmark::State& state) {
     state.counters["fragments"] = steady[0] / steadyFrames;
     state.counters["trips"] = steady[1] / steadyFrames;
     state.counters["trips_max"] = steadyMax;
-    state.counters["group_trips"] = steady[2] / steadyFrames;
-    state.counters["group_body"] = steady[3] / steadyFrames;
-    state.counters["group_drawn"] = steady[4] / steadyFrames;
+    state.counters["body_trips"] = steady[2] / steadyFrames;
+    state.counters["body_trips_max"] = steadyBodyMax;
+    state.counters["any_body"] = steady[3] / steadyFrames;
+    state.counters["any_drawn"] = steady[4] / steadyFrames;
     counts.Release();
     tracing.FreeGLResources();
     quad.Release();
@@ -358,7 +366,7 @@ BENCHMARK(BM_DebrisPieceTrips)->ArgName("row")->Arg(debris::kSparks)->Unit(bench
 BENCHMARK_CAPTURE(BM_DebrisDraw, tile_masks, DrawKind::TileMasks)
     ->ArgNames({"w", "h", "row"})
     ->Args({1280, 720, debris::kSparks})->Args({1920, 1080, debris::kSparks})->Args({1280, 720, debris::kFragment})
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 BENCHMARK_CAPTURE(BM_DebrisDraw, reference, DrawKind::Reference)
     ->ArgNames({"w", "h", "row"})
     ->Args({1280, 720, debris::kSparks})->Args({1920, 1080, debris::kSparks})->Args({1280, 720, debris::kFragment})
