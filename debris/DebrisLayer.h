@@ -5,7 +5,8 @@
 // The whole state lives on the GPU in two sets (A, B) of four 96 x 1 RGBA32F state textures
 // and a 384 x 256 atlas; each frame reads the current set, writes the other and flips. The
 // draw first bins the pieces into 16 x 16-pixel tiles of the debris target (one RGBA32UI
-// texel per tile, a 96-bit mask), so each pixel visits only the few pieces that can touch it.
+// texel per tile, a 96-bit mask, drawn as one rectangle of tiles per piece), so each pixel
+// visits only the few pieces that can touch it.
 // The draw is a plain copy of the effect's output over the whole viewport, then one point or quad
 // per tile (debris/TileDraws.h): the piece program (one per material, debris/MaterialVariant.h,
 // all built with the others) shades only the tiles whose mask names a piece.
@@ -130,8 +131,7 @@ private:
     void Simulate(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
                   const debris::Material& mat);
     void UpdateAtlas(const ffglex::FFGLScreenQuad& quad, float aspect);
-    void Bin(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
-             const debris::Material& mat);
+    void Bin(const debris::DebrisInputs& in, float aspect, const debris::Material& mat);
     void DrawPieces(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
                     const debris::Material& mat);
 
@@ -147,7 +147,7 @@ private:
     pipeline::PooledTarget* target_ = nullptr;
     pipeline::RenderTarget sets_[2][debris::kStateTextures + 1];
     pipeline::RenderTarget masks_;  // made with the debris target's size
-    GLuint tileQuads_ = 0;          // the vertex array the tiles are drawn with, made with the state
+    GLuint tileQuads_ = 0;          // the vertex array the tiles and bins are drawn with, made with the state
     int pointSide_ = 0;             // the largest tile side drawn as a point (debris/TileDraws.h)
     int current_ = 0;
     int width_ = 0, height_ = 0;

@@ -472,6 +472,42 @@ TEST_F(DebrisDrawOddInputs, MasksNameAPieceWhereItDrawsOrShadesAndNowhereElse) {
         }
 }
 
+// The masks are ORed together with the logic operation: the host's operation and its switch are
+// found as they were, whichever they were, and the masks are the same whatever the host had.
+TEST_F(DebrisDrawOddInputs, TheMasksLeaveTheHostsLogicOperationAsTheyFoundIt) {
+    Prepare(kW, kH);
+    Write(kOddStates[3].make());
+    const DebrisInputs in = DrawInputs(kSparks, kW, kH);
+    ffglex::FFGLScreenQuad quad;
+    pipeline::RenderTarget output;
+    ASSERT_TRUE(quad.Initialise() && output.Initialise(kW, kH, GL_RGBA8));
+    const struct {
+        GLenum mode;
+        bool on;
+    } hosts[] = {{GL_COPY, false}, {GL_XOR, false}, {GL_AND, true}};
+    std::vector<uint32_t> first;
+    for (const auto& host : hosts) {
+        glLogicOp(host.mode);
+        if (host.on) glEnable(GL_COLOR_LOGIC_OP);
+        {
+            ffglex::ScopedFBOBinding bind(output.GetGLID());
+            ffglex::ScopedViewport keep(0, 0, kW, kH);
+            layer_.Draw(quad, in);
+        }
+        GLint after = 0;
+        glGetIntegerv(GL_LOGIC_OP_MODE, &after);
+        EXPECT_EQ(GLenum(after), host.mode);
+        EXPECT_EQ(glIsEnabled(GL_COLOR_LOGIC_OP), GLboolean(host.on));
+        glDisable(GL_COLOR_LOGIC_OP);
+        const std::vector<uint32_t> masks = ReadMasks(layer_);
+        if (first.empty()) first = masks;
+        EXPECT_EQ(masks, first);
+    }
+    glLogicOp(GL_COPY);
+    output.Release();
+    quad.Release();
+}
+
 // A spark's streak and a stretched drop fill a thin part of their reach disc, and their masks
 // follow the travel: every pixel the reference draws them on lies in a tile that names them,
 // and tiles well off the travel are left out. One piece at a time, high above the floor, fast
