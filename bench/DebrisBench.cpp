@@ -1,7 +1,8 @@
 // The debris layer's cost.
-// - The lightning's whole frame at 1280 x 720 with `Material` "Sparks" (the debris layer on:
+// - The lightning's whole frame at 1920 x 1080 with `Material` "Sparks" (the debris layer on:
 //   main pass into the debris target, four simulation stages, atlas, tile masks, piece draw)
-//   against "None" (main pass straight to the host).
+//   against "None" (main pass straight to the host), on moving frames of the clip after 60
+//   frames, where pieces are alive (vrkhost bench shows one still picture, which sheds none).
 // - The piece draw alone with "Sparks" (and "Fragment", a lit material), tile masks and draw as
 //   shipped against the draw that visits all 96 pieces per pixel (the test-only reference), on
 //   the same state: the lightning in-process after a dozen frames of the clip. The reference
