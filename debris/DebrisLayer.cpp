@@ -10,6 +10,7 @@
 #include "debris/TileDraws.h"
 #include "glsl/debris_atlas.h"
 #include "glsl/debris_bin.h"
+#include "glsl/debris_bin_vertex.h"
 #include "glsl/debris_draw.h"
 #include "glsl/debris_draw_empty.h"
 #include "glsl/debris_sim.h"
@@ -34,6 +35,23 @@ void SetTileSize(ffglex::FFGLShader& program, const RenderTarget& fx) {
     program.Set("tileSize", float(kTilePixels) / float(fx.GetWidth()), float(kTilePixels) / float(fx.GetHeight()));
 }
 
+// OR as the logic operation while it lives, for the tile masks' pieces; the host's operation and
+// switch come back after.
+class ScopedLogicOr {
+public:
+    ScopedLogicOr() : enable_(GL_COLOR_LOGIC_OP) {
+        glGetIntegerv(GL_LOGIC_OP_MODE, &mode_);
+        glLogicOp(GL_OR);
+    }
+    ~ScopedLogicOr() { glLogicOp(GLenum(mode_)); }
+    ScopedLogicOr(const ScopedLogicOr&) = delete;
+    ScopedLogicOr& operator=(const ScopedLogicOr&) = delete;
+
+private:
+    ffglex::ScopedEnable enable_;
+    GLint mode_ = GL_COPY;
+};
+
 // The debris draws: their fragment stage with the tile quads' vertex stage (debris_tile_vertex).
 bool QueueTileProgram(ffglex::FFGLShader& program, const char* fragment) {
     return pipeline::QueueProgram(program, vrk::glsl::debris_tile_vertex, fragment);
@@ -45,14 +63,17 @@ void SetInt2(ffglex::FFGLShader& program, std::string_view name, int x, int y) {
     if (at >= 0) glUniform2i(at, x, y);
 }
 
-// What the tile quads and their fragments read: the masks on kMasks, the sizes the quads' edges
-// are worked out from, and the viewport the fragments find their uv in.
-void SetTileQuads(ffglex::FFGLShader& program, const RenderTarget& fx, const DebrisInputs& in, bool withPieces) {
+// The viewport the draws' fragments find their uv in.
+void SetViewportRect(ffglex::FFGLShader& program, const DebrisInputs& in) {
+    program.Set("viewportRect", float(in.viewport[0]), float(in.viewport[1]), float(in.viewport[2]), float(in.viewport[3]));
+}
+
+// What the tile quads read: the masks on kMasks and the sizes the quads' edges are worked out from.
+void SetTileQuads(ffglex::FFGLShader& program, const RenderTarget& fx, const DebrisInputs& in) {
     program.Set("binTex", int(kMasks));
     SetInt2(program, "targetSize", fx.GetWidth(), fx.GetHeight());
     SetInt2(program, "viewportSize", in.viewport[2], in.viewport[3]);
-    program.Set("tilesWithPieces", withPieces ? 1 : 0);
-    program.Set("viewportRect", float(in.viewport[0]), float(in.viewport[1]), float(in.viewport[2]), float(in.viewport[3]));
+    SetViewportRect(program, in);
 }
 
 }  // namespace
@@ -78,8 +99,8 @@ bool DebrisLayer::QueuePrograms() {
     if (failed_ || sim_.Requested()) return !failed_;
     const std::string sim = SimulationText();
     if (pipeline::QueueQuadProgram(sim_, sim.c_str()) && pipeline::QueueQuadProgram(atlas_, vrk::glsl::debris_atlas) &&
-        pipeline::QueueQuadProgram(bin_, vrk::glsl::debris_bin) &&
-        QueueTileProgram(drawEmpty_, vrk::glsl::debris_draw_empty) && BuildDraws())
+        pipeline::QueueProgram(bin_, vrk::glsl::debris_bin_vertex, vrk::glsl::debris_bin) &&
+        pipeline::QueueQuadProgram(drawEmpty_, vrk::glsl::debris_draw_empty) && BuildDraws())
         return true;
     ReleasePrograms();
     failed_ = true;
@@ -189,7 +210,7 @@ bool DebrisLayer::EnsureTargets(int renderWidth, int renderHeight) {
     const bool state = StateExists();
     if (state && masks_.IsReady() && width_ == renderWidth && height_ == renderHeight) return true;
     if (!state && !MakeState()) return false;
-    // The masks are written whole by every draw: made, never cleared.
+    // The masks are cleared and written by every draw.
     if (!MakeTileMasks(masks_, TileCount(renderWidth), TileCount(renderHeight))) {
         masks_.Release();
         return false;
@@ -251,9 +272,9 @@ void DebrisLayer::Draw(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& i
     const RenderTarget& fx = target_->target;
     const float aspect = fx.GetHeight() < 1 ? 1.7778f : float(fx.GetWidth()) / float(fx.GetHeight());
     const Material& mat = MaterialAt(in.row);
-    Bin(quad, in, aspect, mat);
+    Bin(in, aspect, mat);
     ffglex::ScopedViewport host(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
-    DrawPieces(in, aspect, mat);
+    DrawPieces(quad, in, aspect, mat);
 }
 
 void DebrisLayer::Simulate(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
@@ -324,7 +345,7 @@ void DebrisLayer::UpdateAtlas(const ffglex::FFGLScreenQuad& quad, float aspect) 
     UnbindUnits({kFx, kAtlas, kS0, kS2});
 }
 
-void DebrisLayer::Bin(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect, const Material& mat) {
+void DebrisLayer::Bin(const DebrisInputs& in, float aspect, const Material& mat) {
     {
         ffglex::ScopedShaderBinding program(bin_.GetGLID());
         bin_.Set("s0Tex", int(kS0));
@@ -339,16 +360,32 @@ void DebrisLayer::Bin(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in
         bin_.Set("mFlutW", mat.mFlutW);
         bin_.Set("mShape", int(mat.mShape));
         SetTileSize(bin_, target_->target);
+        SetInt2(bin_, "tileCount", masks_.GetWidth(), masks_.GetHeight());
         for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
         TargetScope scope(masks_);
-        quad.Draw();
+        static constexpr GLuint kNoPieces[4] = {0u, 0u, 0u, 0u};
+        glClearBufferuiv(GL_COLOR, 0, kNoPieces);
+        // One rectangle of tiles per piece (debris_bin_vertex), its bit ORed into each tile it
+        // counts in: the vertex stage makes the rectangles from the instance and vertex index.
+        ffglex::ScopedVAOBinding rectangles(tileQuads_);
+        ScopedLogicOr logicOr;
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, kPieces);
     }
     UnbindUnits({kS0, kS1, kS2, kS3});
 }
 
-void DebrisLayer::DrawPieces(const DebrisInputs& in, float aspect, const Material& mat) {
+void DebrisLayer::DrawPieces(const ffglex::FFGLScreenQuad& quad, const DebrisInputs& in, float aspect,
+                             const Material& mat) {
     const RenderTarget& fx = target_->target;
     const GLsizei tiles = GLsizei(masks_.GetWidth()) * GLsizei(masks_.GetHeight());
+    {
+        // Every pixel first as if no piece touched it; the piece draw then writes its tiles over.
+        ffglex::ScopedShaderBinding program(drawEmpty_.GetGLID());
+        drawEmpty_.Set("fxTex", int(kFx));
+        SetViewportRect(drawEmpty_, in);
+        BindUnit(kFx, fx.GetTextureID());
+        quad.Draw();
+    }
     ffglex::ScopedVAOBinding tileQuads(tileQuads_);
     {
         // Values the material fixes are constants of its program: their setters find no uniform.
@@ -360,7 +397,7 @@ void DebrisLayer::DrawPieces(const DebrisInputs& in, float aspect, const Materia
         draw.Set("s1Tex", int(kS1));
         draw.Set("s2Tex", int(kS2));
         draw.Set("s3Tex", int(kS3));
-        SetTileQuads(draw, fx, in, true);
+        SetTileQuads(draw, fx, in);
         draw.Set("aspect", aspect);
         draw.Set("ptime", clock_);
         draw.Set("lastDt", in.dt);
@@ -378,13 +415,6 @@ void DebrisLayer::DrawPieces(const DebrisInputs& in, float aspect, const Materia
         for (int k = 0; k < kStateTextures; ++k) BindUnit(kS0 + GLuint(k), StateTexture(current_, k));
         BindUnit(kMasks, masks_.GetTextureID());
         DrawTiles(draw, tiles, pointSide_);
-    }
-    {
-        // The other tiles, drawn alike: each pixel is drawn by exactly one program.
-        ffglex::ScopedShaderBinding program(drawEmpty_.GetGLID());
-        drawEmpty_.Set("fxTex", int(kFx));
-        SetTileQuads(drawEmpty_, fx, in, false);
-        DrawTiles(drawEmpty_, tiles, pointSide_);
     }
     UnbindUnits({kFx, kAtlas, kS0, kS1, kS2, kS3, kMasks});
 }

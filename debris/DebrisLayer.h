@@ -5,10 +5,11 @@
 // The whole state lives on the GPU in two sets (A, B) of four 96 x 1 RGBA32F state textures
 // and a 384 x 256 atlas; each frame reads the current set, writes the other and flips. The
 // draw first bins the pieces into 16 x 16-pixel tiles of the debris target (one RGBA32UI
-// texel per tile, a 96-bit mask), so each pixel visits only the few pieces that can touch it.
-// The draw is one point or quad per tile (debris/TileDraws.h): the piece program (one per
-// material, debris/MaterialVariant.h, all built with the others) shades only the tiles whose
-// mask names a piece, and a plain program the tiles that no piece touches.
+// texel per tile, a 96-bit mask, drawn as one rectangle of tiles per piece), so each pixel
+// visits only the few pieces that can touch it.
+// The draw is a plain copy of the effect's output over the whole viewport, then one point or quad
+// per tile (debris/TileDraws.h): the piece program (one per material, debris/MaterialVariant.h,
+// all built with the others) shades only the tiles whose mask names a piece.
 // A program that fails to build keeps the layer off until Release; textures that cannot be
 // made only skip the layer for that frame.
 //
@@ -130,9 +131,9 @@ private:
     void Simulate(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
                   const debris::Material& mat);
     void UpdateAtlas(const ffglex::FFGLScreenQuad& quad, float aspect);
-    void Bin(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
-             const debris::Material& mat);
-    void DrawPieces(const debris::DebrisInputs& in, float aspect, const debris::Material& mat);
+    void Bin(const debris::DebrisInputs& in, float aspect, const debris::Material& mat);
+    void DrawPieces(const ffglex::FFGLScreenQuad& quad, const debris::DebrisInputs& in, float aspect,
+                    const debris::Material& mat);
 
     ffglex::FFGLShader sim_;
     ffglex::FFGLShader atlas_;
@@ -141,12 +142,12 @@ private:
     // the first one's (drawOf_ names it).
     ffglex::FFGLShader draws_[debris::kMaterialCount];
     int drawOf_[debris::kMaterialCount] = {};
-    ffglex::FFGLShader drawEmpty_;  // the pixels of tiles without pieces
+    ffglex::FFGLShader drawEmpty_;  // the copy of the output under the piece draw
     bool failed_ = false;
     pipeline::PooledTarget* target_ = nullptr;
     pipeline::RenderTarget sets_[2][debris::kStateTextures + 1];
     pipeline::RenderTarget masks_;  // made with the debris target's size
-    GLuint tileQuads_ = 0;          // the vertex array the tiles are drawn with, made with the state
+    GLuint tileQuads_ = 0;          // the vertex array the tiles and bins are drawn with, made with the state
     int pointSide_ = 0;             // the largest tile side drawn as a point (debris/TileDraws.h)
     int current_ = 0;
     int width_ = 0, height_ = 0;

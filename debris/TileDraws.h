@@ -15,7 +15,7 @@ namespace debris {
 int LargestPointSide();
 
 // With `program` (built with debris_tile_vertex) current and a vertex array bound: the tiles of
-// a target of `tiles` tiles that the program's tilesWithPieces takes, square ones up to
+// a target of `tiles` tiles whose mask names a piece, square ones up to
 // `pointLimit` pixels as points, the rest as quads (all quads when pointLimit is 0).
 // GL_PROGRAM_POINT_SIZE, which the points need, is left as it was found.
 void DrawTiles(ffglex::FFGLShader& program, GLsizei tiles, int pointLimit);

@@ -1,12 +1,15 @@
 #version 410 core
-// One texel per 16 x 16 tile of the debris target: the pieces that can change a pixel of the
-// tile, as a 96-bit mask (bit i of word i / 32 is piece i). The draw then visits only those.
+// The tile masks, one texel per 16 x 16 tile of the debris target: the pieces that can change a
+// pixel of the tile, as a 96-bit mask (bit i of word i / 32 is piece i). The draw then visits
+// only those. Each piece is drawn as one rectangle of tiles (debris_bin_vertex), and each of its
+// fragments here sets the piece's bit in its tile where the piece counts, with the masks
+// cleared first and OR as the logic operation: a tile's work is its own pieces', not all 96.
 // A piece counts when its reach disc touches the tile, or, in the bottom band, when its floor
 // shadow can reach kShadowCut there. Both tests are conservative: the disc and centre are the
 // draw's own expressions, and every distance gives up a margin for float rounding. A spark's
 // streak and a drop stretched by speed fill only a thin part of their disc: for those shapes
 // the piece must also touch a capsule around its travel that holds everything the draw keeps.
-in vec2 uv;
+flat in int piece;  // the piece whose rectangle this is
 out uvec4 pieceMask;
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
@@ -89,39 +92,37 @@ void main()
 	bool floorBand = lo.y - kMargin < 0.08;
 	// The shadow's vertical distance ( P.y - 0.03 ) * 5 over the part of the tile in the band.
 	float shadowY = 5.0 * max( abs( clamp( 0.03, lo.y, max( min( hi.y, 0.08 ), lo.y ) ) - 0.03 ) - kMargin, 0.0 );
-	uint words[3] = uint[3]( 0u, 0u, 0u );
 
-	for( int i = 0; i < 96; i++ )
+	int i = piece;
+	// The draw skips a piece with life <= 0 in both its shadow and its body; the vertex stage
+	// draws no rectangle for it.
+	float life = texelFetch( s1Tex, ivec2( i, 0 ), 0 ).r;
+	vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
+	vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
+	vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );
+	float z = S3.r;
+	float persp = DCAM / max( DCAM + z, 0.35 );
+	vec2 cp = C + ( vec2( S0.x * aspect, S0.y ) - C ) * persp;
+	vec2 vP = vec2( S0.z * aspect, S0.w ) * persp;
+	float spd = length( vP );
+	float sz0 = S2.r * persp;
+	float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+
+	vec2 d = outside( cp, loP, hiP );
+	float r = ext * ( 1.0 + 1e-5 );
+	// Written like the draw's skip, so a value the draw would not skip is kept.
+	bool reach = !( dot( d, d ) > r * r );
+	if( reach && ( mShape == 3 || mShape == 6 ) ) reach = bodyTouches( cp, vP, spd, sz0, persp, life, loP, hiP );
+
+	bool shadow = false;
+	float hgt = S0.y - 0.03;
+	if( floorBand && hgt < 0.2 && life >= 0.001 )
 	{
-		// The draw skips a piece with life <= 0 in both its shadow and its body.
-		float life = texelFetch( s1Tex, ivec2( i, 0 ), 0 ).r;
-		if( life <= 0.0 ) continue;
-		vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
-		vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
-		vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );
-		float z = S3.r;
-		float persp = DCAM / max( DCAM + z, 0.35 );
-		vec2 cp = C + ( vec2( S0.x * aspect, S0.y ) - C ) * persp;
-		vec2 vP = vec2( S0.z * aspect, S0.w ) * persp;
-		float spd = length( vP );
-		float sz0 = S2.r * persp;
-		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
-
-		vec2 d = outside( cp, loP, hiP );
-		float r = ext * ( 1.0 + 1e-5 );
-		// Written like the draw's skip, so a value the draw would not skip is kept.
-		bool reach = !( dot( d, d ) > r * r );
-		if( reach && ( mShape == 3 || mShape == 6 ) ) reach = bodyTouches( cp, vP, spd, sz0, persp, life, loP, hiP );
-
-		bool shadow = false;
-		float hgt = S0.y - 0.03;
-		if( floorBand && hgt < 0.2 && life >= 0.001 )
-		{
-			float dx = d.x;
-			float e = ( dx * dx + shadowY * shadowY ) / max( 2.0 * sz0 * sz0, 1e-6 ) + max( hgt, 0.0 ) * 12.0;
-			shadow = e < kShadowExponent;
-		}
-		if( reach || shadow ) words[i >> 5] |= 1u << uint( i & 31 );
+		float dx = d.x;
+		float e = ( dx * dx + shadowY * shadowY ) / max( 2.0 * sz0 * sz0, 1e-6 ) + max( hgt, 0.0 ) * 12.0;
+		shadow = e < kShadowExponent;
 	}
-	pieceMask = uvec4( words[0], words[1], words[2], 0u );
+	if( !( reach || shadow ) ) discard;
+	uint bit = 1u << uint( i & 31 );
+	pieceMask = uvec4( i < 32 ? bit : 0u, i >= 32 && i < 64 ? bit : 0u, i >= 64 ? bit : 0u, 0u );
 }

@@ -1,8 +1,8 @@
 #version 410 core
-// The pixels of tiles that no piece can touch: the effect's output made valid premultiplied,
-// exactly as the piece draw composites it with nothing over or behind it. The vertex stage
-// (debris_tile_vertex) draws only these tiles, and the piece draw only the others, so each
-// pixel is written once, by one of the two.
+// The effect's output made valid premultiplied, exactly as the piece draw composites it with
+// nothing over or behind it: one quad over the whole viewport, drawn first. The piece draw then
+// writes the tiles whose mask names a piece over it. Drawing the few empty tiles' pixels of a
+// large frame as one quad costs a software rasteriser far less than a primitive per tile.
 out vec4 fragColor;
 uniform sampler2D fxTex;
 uniform vec4 viewportRect;  // the host's viewport: origin, size

@@ -5,9 +5,9 @@
 // instance of four strip vertices each (pointSide < 0: the tiles the points leave; 0: every
 // tile, where the GL has no points that large). A quad's two triangles both shade the blocks
 // along their shared diagonal, an eighth to a quarter of a tile's pixels once more; a point has
-// no diagonal. A tile the draw does not take (tilesWithPieces says which: those whose mask names
-// a piece, or those whose mask is empty) lies outside the clip volume, so no pixel of it is
-// shaded; the draws together write every pixel once.
+// no diagonal. A tile whose mask names no piece lies outside the clip volume, so no pixel of it
+// is shaded: the piece draw writes only the tiles with pieces, over the plain copy of the
+// effect's output that debris_draw_empty lays first.
 // Pixel p of a viewport side of n pixels has its centre at uv (2p + 1) / 2n, in tile
 // floor( (2p + 1) w / 32n ) of a target side of w. The edges are worked out from that in
 // integers: neighbouring quads share them exactly, and each lies on a pixel boundary, as does
@@ -16,7 +16,6 @@ flat out uvec3 pieces;  // the tile's mask (debris_bin), the same at every verte
 uniform usampler2D binTex;
 uniform ivec2 targetSize;    // the debris target, in pixels
 uniform ivec2 viewportSize;  // the host's viewport
-uniform bool tilesWithPieces;
 uniform int pointSide;       // the largest side drawn as a point; see above for its sign
 
 // The first pixel whose centre lies in tile t or a later one; n past the last tile. The product
@@ -39,7 +38,7 @@ void main()
 	// A tile narrower than a pixel holds no pixel centre: a quad of no area, never a point,
 	// which is at least one pixel.
 	bool square = side.x == side.y && side.x > 0 && side.x <= abs( pointSide );
-	bool drawn = any( notEqual( pieces, uvec3( 0u ) ) ) == tilesWithPieces && square == ( pointSide > 0 );
+	bool drawn = any( notEqual( pieces, uvec3( 0u ) ) ) && square == ( pointSide > 0 );
 	ivec2 corner = ivec2( ( gl_VertexID & 1 ) == 1 ? hi.x : lo.x, ( gl_VertexID & 2 ) == 2 ? hi.y : lo.y );
 	vec2 at = pointSide > 0 ? vec2( lo + hi ) * 0.5 : vec2( corner );
 	gl_Position = drawn ? vec4( at / vec2( viewportSize ) * 2.0 - 1.0, 0.0, 1.0 ) : vec4( 2.0, 2.0, 2.0, 1.0 );

@@ -7,7 +7,7 @@
 //
 // Also the masks themselves: a piece is named where it can draw and where its floor shadow can
 // show, and nowhere far from both, so the saving is real; and the tile quads the draws are made
-// of: every pixel of the viewport shaded once, by its own tile's quad.
+// of: every pixel of a tile with pieces shaded once, by its own tile's quad, over the plain copy.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -188,6 +188,54 @@ TEST(DebrisDrawEquivalence, RecordedClipFramesOfEveryMaterial) {
         EXPECT_EQ(h.Violations(), "");
         compare.Close();
         h.Close();
+    }
+}
+
+// The clip as vrkhost render plays it (30 fps, from its first frame), compared from frame 25 on,
+// where the debris has built up: most pieces alive, many of them streaking across the frame.
+// Sparks every frame at a size whose tiles cut the frame unevenly, the other materials at a few.
+TEST(DebrisDrawEquivalence, SteadyClipFramesWhereTheDebrisHasBuiltUp) {
+    VRK_REQUIRE_GL();
+    const struct {
+        int width, height;
+        std::vector<int> rows;
+        int every;  // compare every n-th frame from 25 on
+    } cases[] = {
+        {472, 266, {kSparks}, 1},
+        {240, 135, {kFragment, kSolid, kLeafPaper, kWater, kViscous, kGasFire, kLight, kSandDust, kDigital}, 5},
+    };
+    for (const auto& c : cases) {
+        for (int row : c.rows) {
+            const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height) + ", material row " + std::to_string(row);
+            SCOPED_TRACE(name);
+            vrk::test::EffectSetup setup;
+            setup.motionAnalysis = true;
+            vrk::test::PipelineHarness h;
+            ASSERT_TRUE(h.Open(setup, {c.width, c.height, 0, 0, c.width, c.height}));
+            DrawComparison compare;
+            ASSERT_TRUE(compare.Open());
+            const vrk::headless::SyntheticClip clip(uint32_t(c.width), uint32_t(c.height), 30.0);
+            h.Fx().Set("Debris", 1.0f);
+            h.Fx().Set("Material", float(row + 2));
+            int live = 0, compared = 0;
+            for (int frame = 1; frame <= 40; ++frame) {
+                h.Upload(clip.Frame(uint64_t(frame - 1)));
+                ASSERT_EQ(h.Frame(double(frame - 1) / 30.0), FF_SUCCESS);
+                ASSERT_EQ(h.Fx().LastFrame().mainTarget, pipeline::MainTarget::Debris);
+                if (frame < 25 || (frame - 25) % c.every) continue;
+                DebrisLayer& layer = h.Fx().Debris();
+                live += LivePieces(layer);
+                ++compared;
+                DebrisInputs in = DrawInputs(row, c.width, c.height);
+                in.dt = 1.0f / 30.0f;
+                compare.Compare(layer, in, name + ", frame " + std::to_string(frame), false);
+            }
+            // The built-up state: on average more than half of the pieces alive.
+            EXPECT_GT(live, compared * kPieces / 2);
+            EXPECT_EQ(h.Violations(), "");
+            compare.Close();
+            h.Close();
+        }
     }
 }
 
@@ -424,6 +472,42 @@ TEST_F(DebrisDrawOddInputs, MasksNameAPieceWhereItDrawsOrShadesAndNowhereElse) {
         }
 }
 
+// The masks are ORed together with the logic operation: the host's operation and its switch are
+// found as they were, whichever they were, and the masks are the same whatever the host had.
+TEST_F(DebrisDrawOddInputs, TheMasksLeaveTheHostsLogicOperationAsTheyFoundIt) {
+    Prepare(kW, kH);
+    Write(kOddStates[3].make());
+    const DebrisInputs in = DrawInputs(kSparks, kW, kH);
+    ffglex::FFGLScreenQuad quad;
+    pipeline::RenderTarget output;
+    ASSERT_TRUE(quad.Initialise() && output.Initialise(kW, kH, GL_RGBA8));
+    const struct {
+        GLenum mode;
+        bool on;
+    } hosts[] = {{GL_COPY, false}, {GL_XOR, false}, {GL_AND, true}};
+    std::vector<uint32_t> first;
+    for (const auto& host : hosts) {
+        glLogicOp(host.mode);
+        if (host.on) glEnable(GL_COLOR_LOGIC_OP);
+        {
+            ffglex::ScopedFBOBinding bind(output.GetGLID());
+            ffglex::ScopedViewport keep(0, 0, kW, kH);
+            layer_.Draw(quad, in);
+        }
+        GLint after = 0;
+        glGetIntegerv(GL_LOGIC_OP_MODE, &after);
+        EXPECT_EQ(GLenum(after), host.mode);
+        EXPECT_EQ(glIsEnabled(GL_COLOR_LOGIC_OP), GLboolean(host.on));
+        glDisable(GL_COLOR_LOGIC_OP);
+        const std::vector<uint32_t> masks = ReadMasks(layer_);
+        if (first.empty()) first = masks;
+        EXPECT_EQ(masks, first);
+    }
+    glLogicOp(GL_COPY);
+    output.Release();
+    quad.Release();
+}
+
 // A spark's streak and a stretched drop fill a thin part of their reach disc, and their masks
 // follow the travel: every pixel the reference draws them on lies in a tile that names them,
 // and tiles well off the travel are left out. One piece at a time, high above the floor, fast
@@ -496,24 +580,21 @@ TEST_F(DebrisDrawOddInputs, StreaksAndDropsAreMaskedAlongTheirTravel) {
 
 // ---- The tile quads -------------------------------------------------------------------------
 
-// Counts each pixel's shading by the tile quads: 1 from the quads of tiles with pieces, 1000
-// from the others, and the mask the quad carried.
+// Counts each pixel's shading by the tile quads, with the mask the quad carried.
 constexpr char kCountingFragment[] =
     "#version 410 core\n"
     "flat in uvec3 pieces;\n"
-    "uniform bool tilesWithPieces;\n"
     "out vec4 shaded;\n"
-    "void main() { shaded = vec4( tilesWithPieces ? 1.0 : 1000.0, vec3( pieces ) ); }\n";
+    "void main() { shaded = vec4( 1.0, vec3( pieces ) ); }\n";
 
-// The draws' vertex stage alone, drawn as the layer draws it (DrawTiles, once for the tiles with
-// pieces and once for the others), adding up what a counting fragment stage writes: every pixel
-// of the viewport is shaded exactly once, by the point or quad of a tile whose rectangle holds
-// the pixel's centre (worked out here in exact integers from the debris target's tiles, as the
-// bin sees them), by the draw of tiles with pieces exactly when that tile's mask names one, and
-// with that mask; nothing outside the viewport is touched. So with square tiles drawn as points
-// up to the GL's largest, up to 20 pixels (32-pixel tiles become quads), and as quads only.
-// Mask words hold their tile's number; every fourth tile is empty. The host's
-// GL_PROGRAM_POINT_SIZE, on in every other run, is found as it was.
+// The draws' vertex stage alone, drawn as the layer draws it (DrawTiles), adding up what a
+// counting fragment stage writes: every pixel of the viewport whose tile's mask names a piece is
+// shaded exactly once, by the point or quad of a tile whose rectangle holds the pixel's centre
+// (worked out here in exact integers from the debris target's tiles, as the bin sees them), and
+// with that mask; the pixels of empty tiles and everything outside the viewport are left alone.
+// So with square tiles drawn as points up to the GL's largest, up to 20 pixels (32-pixel tiles
+// become quads), and as quads only. Mask words hold their tile's number; every fourth tile is
+// empty. The host's GL_PROGRAM_POINT_SIZE, on in every other run, is found as it was.
 TEST(DebrisTileQuads, EveryViewportPixelIsShadedOnceByItsOwnTile) {
     VRK_REQUIRE_GL();
     struct Case {
@@ -570,11 +651,13 @@ TEST(DebrisTileQuads, EveryViewportPixelIsShadedOnceByItsOwnTile) {
             glUniform2i(counting.FindUniform("viewportSize"), vw, vh);
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE);
-            if (hostPointSize) glEnable(GL_PROGRAM_POINT_SIZE);
-            for (int withPieces : {1, 0}) {
-                glUniform1i(counting.FindUniform("tilesWithPieces"), withPieces);
-                DrawTiles(counting, tiles, pointLimit);
-            }
+            // Set either way: a test before this one may leave its host's state (the harness's
+            // perturbed host has it on).
+            if (hostPointSize)
+                glEnable(GL_PROGRAM_POINT_SIZE);
+            else
+                glDisable(GL_PROGRAM_POINT_SIZE);
+            DrawTiles(counting, tiles, pointLimit);
             EXPECT_EQ(glIsEnabled(GL_PROGRAM_POINT_SIZE), GLboolean(hostPointSize));
             glDisable(GL_PROGRAM_POINT_SIZE);
             glBlendFunc(GL_ONE, GL_ZERO);
@@ -602,31 +685,28 @@ TEST(DebrisTileQuads, EveryViewportPixelIsShadedOnceByItsOwnTile) {
                 std::string fault;
                 if (p < 0 || q < 0 || p >= vw || q >= vh) {
                     if (o[0] != 0.0f) fault = "shaded outside the viewport";
-                } else if (o[0] != 1.0f && o[0] != 1000.0f) {
-                    fault = "shaded " + std::to_string(o[0]) + " (1: by the tiles with pieces, 1000: by the others)";
+                } else if (o[0] == 0.0f) {
+                    // Not shaded: one of the tiles that hold its centre must be empty.
+                    bool found = false;
+                    for (int ty : near(q, vh, c.targetH))
+                        for (int tx : near(p, vw, c.targetW))
+                            found |= tx >= 0 && ty >= 0 && tx < tilesX && ty < tilesY && holds(tx, p, vw, c.targetW) &&
+                                     holds(ty, q, vh, c.targetH) && (ty * tilesX + tx) % 4 == 3;
+                    if (!found) fault = "not shaded, though its tile names pieces";
+                } else if (o[0] != 1.0f) {
+                    fault = "shaded " + std::to_string(o[0]) + " times";
                 } else {
-                    // The pixel's own tile: the one whose mask it carries, or an empty one.
+                    // The pixel's own tile: the one whose mask it carries.
                     int tile = -1;
                     for (int k = 1; k < 4; ++k)
                         if (o[k] != 0.0f) tile = int(o[k]) - 1;
-                    if (tile < 0) {
-                        // Empty tiles carry no number: one of those that hold the centre must be empty.
-                        bool found = false;
-                        for (int ty : near(q, vh, c.targetH))
-                            for (int tx : near(p, vw, c.targetW))
-                                found |= tx >= 0 && ty >= 0 && tx < tilesX && ty < tilesY && holds(tx, p, vw, c.targetW) &&
-                                         holds(ty, q, vh, c.targetH) && (ty * tilesX + tx) % 4 == 3;
-                        if (!found) fault = "shaded as an empty tile";
-                        else if (o[0] != 1000.0f) fault = "an empty tile shaded by the draw of tiles with pieces";
-                    } else {
-                        const int tx = tile % tilesX, ty = tile / tilesX;
-                        if (tile >= tiles || !holds(tx, p, vw, c.targetW) || !holds(ty, q, vh, c.targetH))
-                            fault = "shaded by tile " + std::to_string(tile) + ", which does not hold its centre";
-                        else if (o[1 + tile % 3] != float(tile + 1) || o[1 + (tile + 1) % 3] != 0.0f || o[1 + (tile + 2) % 3] != 0.0f)
-                            fault = "carries a mask not its tile's";
-                        else if (o[0] != 1.0f)
-                            fault = "a tile with pieces shaded by the draw of the others";
-                    }
+                    const int tx = tile % tilesX, ty = tile / tilesX;
+                    if (tile < 0)
+                        fault = "shaded by an empty tile";
+                    else if (tile >= tiles || !holds(tx, p, vw, c.targetW) || !holds(ty, q, vh, c.targetH))
+                        fault = "shaded by tile " + std::to_string(tile) + ", which does not hold its centre";
+                    else if (o[1 + tile % 3] != float(tile + 1) || o[1 + (tile + 1) % 3] != 0.0f || o[1 + (tile + 2) % 3] != 0.0f)
+                        fault = "carries a mask not its tile's";
                 }
                 if (!fault.empty() && !wrong++) first = "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + fault;
             }
