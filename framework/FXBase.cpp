@@ -65,8 +65,8 @@ void FXBase::ApplyDisplayNames() {
 // host's output still for tens of milliseconds, so GL initialisation builds nothing: it queues
 // the set, the frames build it a step at a time (the program cache) and draw the input
 // unchanged until the programs their settings need are built. An error in the effect's source
-// is found by the frame that compiles it: it is reported once, and the frames go on showing
-// the input (see the passes' Settled).
+// is found by the frame that compiles it and reported once; a failed main, pre or state
+// program keeps the frames showing the input (each of those passes stays unsettled).
 FFUInt32 FXBase::BuildPrograms() { return runner_.QueuePrograms(switches_) ? FF_SUCCESS : FF_FAIL; }
 
 bool FXBase::QueueEffectProgram(ffglex::FFGLShader& program, const std::string& code) {

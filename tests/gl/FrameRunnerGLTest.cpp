@@ -16,8 +16,8 @@
 #include "headless/HostFramebuffer.h"
 #include "headless/InputTexture.h"
 #include "pipeline/PassTimers.h"
-#include "tests/gl/GLTestSupport.h"
 #include "tests/HostLogCapture.h"
+#include "tests/gl/GLTestSupport.h"
 #include "tests/gl/PipelineHarness.h"
 #include "tests/gl/ProgramBuilds.h"
 
