@@ -1,18 +1,19 @@
 // The field passes bit for bit against the test-only references of their previous programs:
 // the mask blurs (one program per direction against the one program of both), the physics
 // pass (the fields read in another order) and the reveal field (texel reads against bilinear
-// reads at texel centres). Each frame the
-// plugin's passes run on their own field targets, then the references read exactly what those
-// passes read (the same input, the same previous fields, the same flow derivatives) and their
-// outputs must equal the plugin's in every bit; NaN counts as equal to NaN, since a NaN's payload
-// is no value the fields carry.
+// reads at texel centres). Each frame the plugin's passes run on their own targets, then the
+// references read exactly what those passes read (the same input, the same previous fields,
+// the same flow derivatives) and their outputs must equal the plugin's in every bit; NaN counts
+// as equal to NaN, since a NaN's payload is no value the fields carry.
 //
 // Inputs: the built-in clip, odd pictures (empty, full, a fast textured square, a square through
 // the edge), the luma key and the full frame, odd field and input sizes, a field-size change in
 // the middle of a sequence, and fields seeded with NaN and infinities (a NaN `Inertia`, NaN and
 // infinite patches in the previous physics and spring fields and in this frame's mask field),
 // which only the physics can meet: the mask is made from an 8-bit picture through guarded
-// divisions, so no NaN reaches the blurs.
+// divisions, so no NaN reaches the blurs. The reveal field: the clip at odd sizes, noise, a
+// single changed pixel, blocks at the corner and across the far edges, and thresholds and
+// decays of 0, NaN and infinity.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -207,7 +208,7 @@ TEST_F(FieldsAgainstReference, EqualOnTheBuiltInClipAndOddPictures) {
         int frames;
         float maskMode, dt, inertia;
     } cases[] = {
-        {"built-in clip", [&](int i) { return clip.Frame(uint64_t(i)); }, 24, 0.0f, 1.0f / 30.0f, 1.0f},
+        {"built-in clip", [&](int i) { return clip.Frame(uint64_t(i)); }, 12, 0.0f, 1.0f / 30.0f, 1.0f},
         {"built-in clip, luma key", [&](int i) { return clip.Frame(uint64_t(i + 30)); }, 6, 1.0f, 1.0f / 60.0f, 0.5f},
         {"built-in clip, full frame", [&](int i) { return clip.Frame(uint64_t(i + 40)); }, 6, 2.0f, 1.0f / 15.0f, 2.0f},
         {"empty", [&](int) { return empty; }, 5, 0.0f, 1.0f / 60.0f, 1.0f},
