@@ -5,9 +5,10 @@
 // coordinate the effect reads must agree bit for bit at every pixel: a probe effect writes it
 // into a float target.
 //
-// Fields: a single strongly displaced texel (the pixels it moves reach exactly as far as the
-// taps' disc and the bilinear filter do, so a footprint one texel short shows), in the middle,
-// at the picture's edges and corners; NaN and infinite texels; displacements just under and
+// Fields: a single strongly displaced texel, which moves every pixel whose taps reach it with
+// some weight, out to the farthest tap (a footprint that stops short of the farthest tap
+// shows), in the middle, at the picture's edges and corners and stepped across the gate's
+// blocks; NaN and infinite texels; displacements just under and
 // just over the gate's quiet bound everywhere; random fields; and the physics fields of the
 // built-in clip through the whole frame. Pictures of odd sizes and shapes, with and without a
 // padded input texture, drawn at the aspect the gate was made for, a narrower and a wider one.
@@ -106,6 +107,7 @@ protected:
         }
         gate_.Release();
         field_.Release();
+        stillField_.Release();
         target_.Release();
         quad_.Release();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -186,15 +188,15 @@ protected:
             const std::vector<float> gated = Draw(true, prefilterSwitch, pic, inertia, field, gate);
             EXPECT_EQ(Differing(gated, former), 0u) << "of " << former.size() << " values";
             if (moved && !prefilterSwitch) {
-                MakeStillField(field);
+                MakeStillField();
                 const std::vector<float> still = Draw(false, false, pic, inertia, stillField_.GetTextureID(), none);
-                *moved = Differing(former, still) > 0 ? CountMoved(former, still) : 0;
+                *moved = CountMoved(former, still);
             }
         }
     }
 
-    void MakeStillField(GLuint like) {
-        (void)like;
+    // A field without displacement, for the coordinates no tap moves.
+    void MakeStillField() {
         if (stillField_.IsReady()) return;
         ASSERT_TRUE(pipeline::Remake(stillField_, 4, 4, GL_RGBA16F));
         pipeline::ClearTarget(stillField_);
