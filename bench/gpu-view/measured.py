@@ -513,7 +513,11 @@ def evaluate(assembly_lines, static, trips, discard_weight=0.5):
     model's weight after a HALT (0.5 on Gen12 and later below SIMD32, else 1)."""
     r = Result()
     r.static = static
-    tree = assembly_tree(assembly_lines)
+    try:
+        tree = assembly_tree(assembly_lines)
+    except ValueError as e:
+        r.notes.append(f'no join: {e}')
+        return r
     blocks = list(blocks_of(tree))
     r.static_from_blocks = sum(b.cycles for b in blocks)
     if r.static_from_blocks != static:

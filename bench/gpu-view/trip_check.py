@@ -28,7 +28,7 @@ WIDTH, HEIGHT = 64, 32
 # HALT. Per construct of the assembly, in order, the loops' own exit tests left out.
 JOIN = ['L0', 'L1', 'L2', 'B2', 'L4', 'L5', 'B3', 'B7', 'L6', 'L3']
 STRUCTURE = ('L0@main[ ] L1@main[ L2@main[ ] ] Bi0:4:17[ | Bi1:4:4[ | ] ] Bt2:35:35[ L4@steps[ ] | L5@steps[ ] ] '
-             'Ba3:56:0[ Bi7:3:0[ | L6@late[ Bi8:2:0[ | ] ] ] | ] Bi4:4:0[ | ] L3@main[ ] Bo5:0:7[ | ] '
+             'Ba3:56:0[ Bi7:3:36[ | L6@late[ Bi8:2:4[ | ] ] ] | ] Bi4:4:0[ | ] L3@main[ ] Bo5:0:7[ | ] '
              'Bi6:2:0[ D | ] E')
 
 

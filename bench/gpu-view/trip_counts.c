@@ -233,6 +233,8 @@ typedef struct {
     int callee;     // call: function-name group
     int site;       // call: index of the call site in its function
     int span[2][2]; // branch: each side's tokens [from, to), for its size
+    int rest[3];    // an if one of whose sides always leaves: the side that gets the rest of the
+                    // block, and the rest's tokens [from, to)
     Ints kids[2];   // loop body in [0]; branch sides
 } Node;
 
@@ -386,6 +388,7 @@ static int NewNode(Rewrite* w, int kind) {
     node->kind = kind;
     node->r0 = node->r1 = -1;
     node->span[0][0] = node->span[0][1] = node->span[1][0] = node->span[1][1] = 0;
+    node->rest[0] = node->rest[1] = node->rest[2] = 0;
     return (int)w->nodeCount++;
 }
 
@@ -653,6 +656,7 @@ static int WholeExpression(Rewrite* w, int k, int end, Ints* items, int count) {
 
 // ---------------------------------------------------------------- statements
 static int Statement(Rewrite* w, int k, int end, Ints* items);
+static int AlwaysReturns(Rewrite* w, const Ints* list);
 
 // A statement that is counted each time it runs: "{ count; STATEMENT }" unless it is a block.
 static int CountedStatement(Rewrite* w, int k, int end, Ints* items, int region) {
@@ -711,6 +715,13 @@ static int Statement(Rewrite* w, int k, int end, Ints* items) {
         }
         w->nodes[node].kids[0] = then;
         w->nodes[node].kids[1] = otherwise;
+        // The rest of the block moves to the other side of a side that always leaves: its size.
+        const int thenLeaves = AlwaysReturns(w, &then), elseLeaves = AlwaysReturns(w, &otherwise);
+        if (thenLeaves != elseLeaves && at < end) {
+            w->nodes[node].rest[0] = thenLeaves ? 1 : 0;
+            w->nodes[node].rest[1] = at;
+            w->nodes[node].rest[2] = end;
+        }
         Push(items, node);
         return at;
     }
@@ -1160,8 +1171,10 @@ static void WriteItems(Expansion* x, int c, int base, int siteBase, const Ints* 
             if (node->r0 >= 0) Appendf(t, "B%c%d", node->sub, numbers->loopNumber[base + node->r0] / 2);
             else Appendf(t, "B%c-", node->sub);
             char* visiting = calloc((size_t)w->groupCount + 1, 1);
-            Appendf(t, ":%d:%d[ ", SpanSize(w, node->span[0][0], node->span[0][1], visiting),
-                    SpanSize(w, node->span[1][0], node->span[1][1], visiting));
+            int sizes[2] = {SpanSize(w, node->span[0][0], node->span[0][1], visiting),
+                            SpanSize(w, node->span[1][0], node->span[1][1], visiting)};
+            sizes[node->rest[0]] += SpanSize(w, node->rest[1], node->rest[2], visiting);
+            Appendf(t, ":%d:%d[ ", sizes[0], sizes[1]);
             free(visiting);
             WriteItems(x, c, base, siteBase, &node->kids[0], t, numbers, expanding, function);
             Append(t, "| ", 2);
