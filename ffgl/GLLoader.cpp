@@ -16,7 +16,7 @@ namespace {
 #define VRK_GL_ENTRY_POINTS(X) \
     X(ActiveTexture) X(AttachShader) X(BeginQuery) X(BindBuffer) X(BindBufferBase) X(BindFramebuffer) \
     X(BindVertexArray) X(BlendFuncSeparate) X(BufferData) X(BufferSubData) X(CheckFramebufferStatus) \
-    X(ClearBufferfv) X(ClientWaitSync) X(CompileShader) X(CreateProgram) X(CreateShader) X(DeleteBuffers) \
+    X(ClearBufferfv) X(ClearBufferuiv) X(ClientWaitSync) X(CompileShader) X(CreateProgram) X(CreateShader) X(DeleteBuffers) \
     X(DeleteFramebuffers) X(DeleteProgram) X(DeleteQueries) X(DeleteShader) X(DeleteSync) \
     X(DeleteVertexArrays) X(DetachShader) X(DrawArraysInstanced) X(DrawBuffers) X(EnableVertexAttribArray) \
     X(EndQuery) X(FenceSync) X(FramebufferTexture2D) X(GenBuffers) X(GenFramebuffers) X(GenQueries) \

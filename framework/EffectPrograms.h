@@ -11,10 +11,10 @@
 class EffectPrograms {
 public:
     // Queues a program of the effect's vertex stage and this fragment code (behind the SDK's
-    // header and the parameter uniforms) and compiles its stages now, so that an error in the
-    // effect's source fails the instantiation.
+    // header and the parameter uniforms), for the program cache to build over the frames; an
+    // error in the effect's source is found by the frame that builds it.
     virtual bool QueueEffectProgram(ffglex::FFGLShader& program, const std::string& code) = 0;
-    // GL initialisation: the main program for the host's output size, compiled now, and the
+    // GL initialisation: the main program for the host's output size first in line, and the
     // variants a VJ may switch to, queued.
     virtual bool QueueMainPrograms() = 0;
 

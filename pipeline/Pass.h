@@ -13,8 +13,8 @@ public:
     virtual ~Pass() = default;
 
     // Queues the programs the pass draws with, for the program cache to build over the frames.
-    // False when one cannot be queued (no context) or an effect source does not compile, which
-    // fails the instantiation.
+    // False when one cannot be queued (no context); a source that does not compile is found by
+    // the frame that builds it, and the frames go on showing the input.
     virtual bool QueuePrograms(const FrameSwitches& switches) = 0;
     // Whether every program this frame needs of the pass can draw or is known never to (the
     // pass is then off). One still being built is put first in line and answers false: the

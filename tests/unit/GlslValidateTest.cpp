@@ -14,8 +14,22 @@
 #include "debris/MaterialVariant.h"
 #include "debris/Materials.h"
 #include "effects/lightning/VELT_Lightning.h"
+#include "glsl/blob_cell_sums.h"
+#include "glsl/pass_blit.h"
+#include "glsl/pass_blur.h"
+#include "glsl/pass_blur_vertical.h"
 #include "glsl/pass_flow_derivatives.h"
+#include "glsl/pass_history_copy.h"
+#include "glsl/pass_inertia.h"
+#include "glsl/pass_inertia_gate_pool.h"
+#include "glsl/pass_inertia_gate_spread.h"
+#include "glsl/pass_mask.h"
+#include "glsl/pass_motion.h"
 #include "glsl/pass_physics.h"
+#include "glsl/pass_quad_vertex.h"
+#include "glsl/pass_reveal.h"
+#include "glsl/pass_smooth.h"
+#include "glsl/pass_stabilise.h"
 #include "glsl/debris_atlas.h"
 #include "glsl/debris_bin.h"
 #include "glsl/debris_draw.h"
@@ -166,8 +180,21 @@ TEST(GlslValidate, PassProgramsAreValidGlsl) {
         const char* what;
         const char* source;
     } cases[] = {
+        {"stabilisation", vrk::glsl::pass_stabilise},
+        {"mask field", vrk::glsl::pass_mask},
+        {"horizontal mask blur", vrk::glsl::pass_blur},
+        {"vertical mask blur", vrk::glsl::pass_blur_vertical},
+        {"motion field", vrk::glsl::pass_motion},
+        {"flow smoothing", vrk::glsl::pass_smooth},
         {"flow derivatives", vrk::glsl::pass_flow_derivatives},
         {"physics", vrk::glsl::pass_physics},
+        {"inertia prefilter", vrk::glsl::pass_inertia},
+        {"inertia gate pooling", vrk::glsl::pass_inertia_gate_pool},
+        {"inertia gate spread", vrk::glsl::pass_inertia_gate_spread},
+        {"reveal field", vrk::glsl::pass_reveal},
+        {"history copy", vrk::glsl::pass_history_copy},
+        {"blit", vrk::glsl::pass_blit},
+        {"blob cell sums", vrk::glsl::blob_cell_sums},
         {"debris simulation", vrk::glsl::debris_sim},
         {"debris atlas", vrk::glsl::debris_atlas},
         {"debris tile masks", vrk::glsl::debris_bin},
@@ -179,6 +206,10 @@ TEST(GlslValidate, PassProgramsAreValidGlsl) {
         ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
         EXPECT_TRUE(outcome.valid) << c.what << ":\n" << outcome.output;
     }
+    // The pass programs' shared vertex stage.
+    const Outcome quadVertex = Validate(validator, {{"vert", vrk::glsl::pass_quad_vertex}});
+    ASSERT_TRUE(quadVertex.ran) << "could not write a temporary shader file";
+    EXPECT_TRUE(quadVertex.valid) << "pass quad vertex stage:\n" << quadVertex.output;
     // The debris draws as the layer builds them, with the tile quads' vertex stage: the piece
     // draw once per material, and the draw of the tiles without pieces.
     for (int row = 0; row <= debris::kMaterialCount; ++row) {
