@@ -25,8 +25,8 @@ loop or branch in the assembly and need no count. What remains is matched to the
 (trip_counts.c prints it) by kind, nesting and order: every loop of the assembly to a counted loop,
 every branch to a counted branch (sides kept or swapped), a source loop whose trips vary from group
 to group to a loop of the assembly (it cannot have been unrolled), sides with texture fetches
-preferably to sides with sampler messages, larger branches rather than smaller ones (the
-compiler keeps those). A loop's own exit test (a branch without else that breaks out) runs once
+preferably to sides with sampler messages, the clearly larger side to the clearly larger side,
+larger branches rather than smaller ones (the compiler keeps those). A loop's own exit test (a branch without else that breaks out) runs once
 each time the loop ends. A branch inside a counted loop that the compiler unrolled may appear once
 per trip: each copy takes the branch's counts divided by the loop's trips. An assembly branch with
 no counterpart (the compiler made it) takes the count around it, and the note says so; so does a
@@ -110,6 +110,9 @@ class Construct:
     def sends(self, side=None):
         lists = self.kids if side is None else [self.kids[side]]
         return sum(item.sends if isinstance(item, Block) else item.sends() for items in lists for item in items)
+
+    def instructions(self, side):
+        return sum(b.whole + b.half for b in blocks_of(self.kids[side]))
 
 
 def assembly_tree(lines):
@@ -317,7 +320,7 @@ def preorder(items, out):
 
 
 # ---------------------------------------------------------------- the join
-MATCH_LOOP, MATCH_BRANCH, TEXTURE_AGREES, SIZE = 1000, 100, 20, 4
+MATCH_LOOP, MATCH_BRANCH, TEXTURE_AGREES, SIZE, LARGER_SIDE_AGREES = 1000, 100, 20, 4, 25
 SWAPPED, UNMATCHED_BRANCH, VARYING_LOOP_LEFT, TEXTURE_BRANCH_LEFT = 30, 300, 5000, 50
 IMPOSSIBLE = -10 ** 9
 
@@ -409,6 +412,12 @@ class Join:
                         score, tie = score + sc, tie or t
                         has_texture = s.textures[side ^ swapped] > 0
                         score += TEXTURE_AGREES if (a.sends(side) > 0) == has_texture else -TEXTURE_AGREES
+                    # The clearly larger side of the assembly is the clearly larger one of the source.
+                    a_then, a_else = a.instructions(0), a.instructions(1)
+                    s_then, s_else = s.sizes[1] if swapped else s.sizes[0], s.sizes[0] if swapped else s.sizes[1]
+                    if max(a_then, a_else) >= 2 * min(a_then, a_else) + 2 and \
+                            max(s_then, s_else) >= 2 * min(s_then, s_else) + 2:
+                        score += LARGER_SIDE_AGREES if (a_then > a_else) == (s_then > s_else) else -LARGER_SIDE_AGREES
                     sc, t, _ = self.best(rest, s.end, lim)
                     options.append((score + sc, tie or t, ('match', swapped)))
             if s.kind == 'L' and self.constant_trips(s) and s.end > p + 1:
