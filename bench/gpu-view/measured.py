@@ -40,7 +40,8 @@ API for report.py:
     read_trips(path) -> {key: Trips}
     measured_cycles(log_path, gl_name, width, trips, gen12=True)
         -> (static, static_from_blocks, measured, note)
-        trips: read_trips(...)[key], or None; measured is None when it cannot be worked out;
+        trips: read_trips(...)[key] (or the program's fields as a dict: as_trips), or None;
+        measured is None when it cannot be worked out;
         gen12: False for Gen9 and older, whose model does not halve what follows a discard.
 Command line:
     measured.py --trips FILE --map MAP --log LOG [--trace DIR --frames N] [--passes NAME,...]
@@ -244,6 +245,32 @@ def read_trips(path):
             elif words[0] == 'structure':
                 out.setdefault(words[1], Trips()).structure = parse_structure(words[2:])
     return out
+
+
+def as_trips(entry):
+    """A Trips from itself or from a dict of one program's fields: the program line's pairs
+    (numbers or lists of numbers, None for "-") and the other lines' texts by their first word,
+    as a caller that parses the file itself holds them."""
+    if entry is None or isinstance(entry, Trips):
+        return entry
+    t = Trips()
+
+    def values(name):
+        v = entry.get(name)
+        if v is None or v == 'none':
+            return []
+        if isinstance(v, str):
+            return _numbers(v)
+        return list(v) if isinstance(v, (list, tuple)) else [v]
+    t.groups = int(entry.get('groups') or 0)
+    t.loops, t.sides, t.entries, t.reached = values('loops'), values('sides'), values('entries'), values('reached')
+    t.end = entry.get('end')
+    r = entry.get('range')
+    t.range = [tuple(int(x) for x in p.split('-')) for p in r.split(',')] if isinstance(r, str) and r != 'none' else []
+    if entry.get('structure') is not None:
+        t.structure = parse_structure(entry['structure'].split())
+    t.uncounted = entry.get('uncounted')
+    return t
 
 
 def read_drawn(path):
@@ -643,9 +670,10 @@ def weigh(tree, blocks, mapping, trips, discard_weight):
 
 def measured_cycles(log_path, gl_name, width, trips, gen12=True):
     """(static, static_from_blocks, measured, note) of the fragment stage of GL program `gl_name`
-    compiled at SIMD `width` in the log; measured is None where it cannot be worked out. gen12:
-    Gen12 or later (the model halves what follows a discard there, below SIMD32)."""
-    r = evaluate_program(log_path, gl_name, width, trips, gen12)
+    compiled at SIMD `width` in the log; measured is None where it cannot be worked out. trips:
+    read_trips(...)[key] (or that program's fields as a dict, see as_trips). gen12: Gen12 or
+    later (the model halves what follows a discard there, below SIMD32)."""
+    r = evaluate_program(log_path, gl_name, width, as_trips(trips), gen12)
     return r.static, r.static_from_blocks, r.measured, r.note()
 
 
