@@ -25,8 +25,8 @@ loop or branch in the assembly and need no count. What remains is matched to the
 (trip_counts.c prints it) by kind, nesting and order: every loop of the assembly to a counted loop,
 every branch to a counted branch (sides kept or swapped), a source loop whose trips vary from group
 to group to a loop of the assembly (it cannot have been unrolled), sides with texture fetches
-preferably to sides with sampler messages, larger branches rather than smaller ones (the
-compiler keeps those). A loop's own exit test (a branch without else that breaks out) runs once
+preferably to sides with sampler messages, the clearly larger side to the clearly larger side,
+larger branches rather than smaller ones (the compiler keeps those). A loop's own exit test (a branch without else that breaks out) runs once
 each time the loop ends. A branch inside a counted loop that the compiler unrolled may appear once
 per trip: each copy takes the branch's counts divided by the loop's trips. An assembly branch with
 no counterpart (the compiler made it) takes the count around it, and the note says so; so does a
@@ -40,7 +40,8 @@ API for report.py:
     read_trips(path) -> {key: Trips}
     measured_cycles(log_path, gl_name, width, trips, gen12=True)
         -> (static, static_from_blocks, measured, note)
-        trips: read_trips(...)[key], or None; measured is None when it cannot be worked out;
+        trips: read_trips(...)[key] (or the program's fields as a dict: as_trips), or None;
+        measured is None when it cannot be worked out;
         gen12: False for Gen9 and older, whose model does not halve what follows a discard.
 Command line:
     measured.py --trips FILE --map MAP --log LOG [--trace DIR --frames N] [--passes NAME,...]
@@ -110,6 +111,9 @@ class Construct:
     def sends(self, side=None):
         lists = self.kids if side is None else [self.kids[side]]
         return sum(item.sends if isinstance(item, Block) else item.sends() for items in lists for item in items)
+
+    def instructions(self, side):
+        return sum(b.whole + b.half for b in blocks_of(self.kids[side]))
 
 
 def assembly_tree(lines):
@@ -243,6 +247,32 @@ def read_trips(path):
     return out
 
 
+def as_trips(entry):
+    """A Trips from itself or from a dict of one program's fields: the program line's pairs
+    (numbers or lists of numbers, None for "-") and the other lines' texts by their first word,
+    as a caller that parses the file itself holds them."""
+    if entry is None or isinstance(entry, Trips):
+        return entry
+    t = Trips()
+
+    def values(name):
+        v = entry.get(name)
+        if v is None or v == 'none':
+            return []
+        if isinstance(v, str):
+            return _numbers(v)
+        return list(v) if isinstance(v, (list, tuple)) else [v]
+    t.groups = int(entry.get('groups') or 0)
+    t.loops, t.sides, t.entries, t.reached = values('loops'), values('sides'), values('entries'), values('reached')
+    t.end = entry.get('end')
+    r = entry.get('range')
+    t.range = [tuple(int(x) for x in p.split('-')) for p in r.split(',')] if isinstance(r, str) and r != 'none' else []
+    if entry.get('structure') is not None:
+        t.structure = parse_structure(entry['structure'].split())
+    t.uncounted = entry.get('uncounted')
+    return t
+
+
 def read_drawn(path):
     """(frames counted, pass timers, [(key, pass, draws, fragments, vertices)]) from a file
     written by trip_counts.so: what was drawn on the counted frames."""
@@ -317,7 +347,7 @@ def preorder(items, out):
 
 
 # ---------------------------------------------------------------- the join
-MATCH_LOOP, MATCH_BRANCH, TEXTURE_AGREES, SIZE = 1000, 100, 20, 4
+MATCH_LOOP, MATCH_BRANCH, TEXTURE_AGREES, SIZE, LARGER_SIDE_AGREES = 1000, 100, 20, 4, 25
 SWAPPED, UNMATCHED_BRANCH, VARYING_LOOP_LEFT, TEXTURE_BRANCH_LEFT = 30, 300, 5000, 50
 IMPOSSIBLE = -10 ** 9
 
@@ -409,6 +439,12 @@ class Join:
                         score, tie = score + sc, tie or t
                         has_texture = s.textures[side ^ swapped] > 0
                         score += TEXTURE_AGREES if (a.sends(side) > 0) == has_texture else -TEXTURE_AGREES
+                    # The clearly larger side of the assembly is the clearly larger one of the source.
+                    a_then, a_else = a.instructions(0), a.instructions(1)
+                    s_then, s_else = s.sizes[1] if swapped else s.sizes[0], s.sizes[0] if swapped else s.sizes[1]
+                    if max(a_then, a_else) >= 2 * min(a_then, a_else) + 2 and \
+                            max(s_then, s_else) >= 2 * min(s_then, s_else) + 2:
+                        score += LARGER_SIDE_AGREES if (a_then > a_else) == (s_then > s_else) else -LARGER_SIDE_AGREES
                     sc, t, _ = self.best(rest, s.end, lim)
                     options.append((score + sc, tie or t, ('match', swapped)))
             if s.kind == 'L' and self.constant_trips(s) and s.end > p + 1:
@@ -634,9 +670,10 @@ def weigh(tree, blocks, mapping, trips, discard_weight):
 
 def measured_cycles(log_path, gl_name, width, trips, gen12=True):
     """(static, static_from_blocks, measured, note) of the fragment stage of GL program `gl_name`
-    compiled at SIMD `width` in the log; measured is None where it cannot be worked out. gen12:
-    Gen12 or later (the model halves what follows a discard there, below SIMD32)."""
-    r = evaluate_program(log_path, gl_name, width, trips, gen12)
+    compiled at SIMD `width` in the log; measured is None where it cannot be worked out. trips:
+    read_trips(...)[key] (or that program's fields as a dict, see as_trips). gen12: Gen12 or
+    later (the model halves what follows a discard there, below SIMD32)."""
+    r = evaluate_program(log_path, gl_name, width, as_trips(trips), gen12)
     return r.static, r.static_from_blocks, r.measured, r.note()
 
 
