@@ -206,21 +206,7 @@ def measured_model(trips_path):
         import measured  # noqa: E402 (written beside this file, optional)
     except ImportError:
         return None, 'no measured execution: measured.py is not there'
-    # Per program, its "program KEY name value name value ..." pairs (lists of numbers, None for
-    # "-") and the text of its other lines by their first word.
-    trips = {}
-    with open(trips_path) as f:
-        for line in f:
-            words = line.split()
-            if len(words) < 3:
-                continue
-            entry = trips.setdefault(words[1], {})
-            if words[0] != 'program':
-                entry[words[0]] = ' '.join(words[2:])
-                continue
-            for name, value in zip(words[2::2], words[3::2]):
-                values = [None if x == '-' else float(x) for x in value.split(',') if x]
-                entry[name] = values[0] if len(values) == 1 and name not in ('loops', 'sides') else values
+    trips = measured.read_trips(trips_path)
     failures = []
 
     def cycles(log_path, name, width, key):
