@@ -32,6 +32,7 @@
 #include "glsl/pass_stabilise.h"
 #include "glsl/debris_atlas.h"
 #include "glsl/debris_bin.h"
+#include "glsl/debris_bin_vertex.h"
 #include "glsl/debris_draw.h"
 #include "glsl/debris_draw_empty.h"
 #include "glsl/debris_sim.h"
@@ -197,9 +198,7 @@ TEST(GlslValidate, PassProgramsAreValidGlsl) {
         {"blob cell sums", vrk::glsl::blob_cell_sums},
         {"debris simulation", vrk::glsl::debris_sim},
         {"debris atlas", vrk::glsl::debris_atlas},
-        {"debris tile masks", vrk::glsl::debris_bin},
         {"debris draw", vrk::glsl::debris_draw},
-        {"debris draw of tiles without pieces", vrk::glsl::debris_draw_empty},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Validate(validator, c.source);
@@ -210,17 +209,24 @@ TEST(GlslValidate, PassProgramsAreValidGlsl) {
     const Outcome quadVertex = Validate(validator, {{"vert", vrk::glsl::pass_quad_vertex}});
     ASSERT_TRUE(quadVertex.ran) << "could not write a temporary shader file";
     EXPECT_TRUE(quadVertex.valid) << "pass quad vertex stage:\n" << quadVertex.output;
-    // The debris draws as the layer builds them, with the tile quads' vertex stage: the piece
-    // draw once per material, and the draw of the tiles without pieces.
-    for (int row = 0; row <= debris::kMaterialCount; ++row) {
-        const std::string fragment = row < debris::kMaterialCount
-                                         ? debris::MaterialVariant(vrk::glsl::debris_draw, debris::MaterialAt(row))
-                                         : std::string(vrk::glsl::debris_draw_empty);
-        const Outcome outcome = Validate(validator, {{"vert", vrk::glsl::debris_tile_vertex}, {"frag", fragment}});
+    // The debris draws as the layer builds them: the piece draw once per material with the tile
+    // quads' vertex stage, the tile masks with their per-piece rectangles, and the plain copy with
+    // the pass quad.
+    struct Linked {
+        std::string what;
+        const char* vertex;
+        std::string fragment;
+    };
+    std::vector<Linked> linked;
+    for (int row = 0; row < debris::kMaterialCount; ++row)
+        linked.push_back({"debris draw of material row " + std::to_string(row), vrk::glsl::debris_tile_vertex,
+                          debris::MaterialVariant(vrk::glsl::debris_draw, debris::MaterialAt(row))});
+    linked.push_back({"debris tile masks", vrk::glsl::debris_bin_vertex, vrk::glsl::debris_bin});
+    linked.push_back({"debris plain copy", vrk::glsl::pass_quad_vertex, vrk::glsl::debris_draw_empty});
+    for (const Linked& l : linked) {
+        const Outcome outcome = Validate(validator, {{"vert", l.vertex}, {"frag", l.fragment}});
         ASSERT_TRUE(outcome.ran) << "could not write a temporary shader file";
-        EXPECT_TRUE(outcome.valid) << "debris draw " << (row < debris::kMaterialCount ? "of material row " + std::to_string(row)
-                                                                                       : std::string("of tiles without pieces"))
-                                   << ":\n" << outcome.output;
+        EXPECT_TRUE(outcome.valid) << l.what << ":\n" << outcome.output;
     }
     // The link must really be judged: a fragment stage that takes the mask in as floats fails.
     const Outcome mismatched = Validate(validator, {{"vert", vrk::glsl::debris_tile_vertex},
