@@ -209,14 +209,18 @@ def measured_model(trips_path):
     trips = measured.read_trips(trips_path)
     failures = []
 
-    def cycles(log_path, name, width, key):
+    def cycles(log_path, name, width, key, gen12):
+        """The program's cycles at measured execution, or None (its reason kept as a note)."""
         if key not in trips:
             return None
         try:
-            return measured.measured_cycles(log_path, name, width, trips[key])
-        except Exception as e:  # the module's interface is its own; a mismatch shows as a note
+            _, _, at_trips, note = measured.measured_cycles(log_path, name, width, trips[key], gen12)
+        except Exception as e:  # a log or trip file it cannot read shows as a note
             failures.append(f'{key[:8]}: {e}')
             return None
+        if at_trips is None:
+            failures.append(f'{key[:8]}: {note}')
+        return at_trips
     return (cycles, failures), None
 
 
@@ -255,7 +259,7 @@ def intel_table(title, frames, trace, draws, family, passes, measured):
         row.update(widths=','.join(str(w) for w in sorted(s)), ins=ins, cycles=cyc, sf=f'{spills}:{fills}')
         if counted:
             row['cost'] = cyc / width * per_frame + vcost
-            m = cycles_at(log_path, name, width, key) if cycles_at else None
+            m = cycles_at(log_path, name, width, key, not label.startswith('Gen9')) if cycles_at else None
             if m is not None:
                 row.update(mcycles=f'{m:.0f}', measured=m / width * per_frame + vcost)
         else:
